@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds and runs every test:
+#   1. the normal build: every test executable under ctest (the e2e tests
+#      included; they skip themselves where their namespace cannot be made);
+#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the link's tests under ThreadSanitizer;
+#   4. the link's tests cross-built for Windows and run under Wine;
+#   5. a short run of the crash-log fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "build and test"
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+step "address and undefined-behaviour sanitizers"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 -LE e2e
+
+step "thread sanitizer (device link)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=thread -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF
+cmake --build build-tsan -j"$jobs"
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600
+
+for extra in scripts/test-wine.sh scripts/test-fuzz.sh; do
+  if [[ -x "$extra" ]]; then
+    step "$extra"
+    "$extra"
+  fi
+done

@@ -1,0 +1,49 @@
+#pragma once
+// The run-time library's exception classes: every failure the program raises
+// is an Exception (or a descendant) carrying a message. The crash reporter
+// shows ClassName() and Message(); EAbort is the silent one it never reports.
+
+#include <exception>
+#include <string>
+
+namespace quorvel::sys {
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+  // The class's name as the report shows it ("EBadId", "EInOutError", ...).
+  virtual const char* ClassName() const noexcept { return "Exception"; }
+
+private:
+  std::string message_;
+};
+
+// Ends a handler without a word: never reported, never logged.
+class EAbort : public Exception {
+public:
+  EAbort() : Exception("Operation aborted") {}
+  const char* ClassName() const noexcept override { return "EAbort"; }
+};
+
+class EOutOfMemory : public Exception {
+public:
+  EOutOfMemory() : Exception("Out of memory") {}
+  const char* ClassName() const noexcept override { return "EOutOfMemory"; }
+};
+
+// A failure of the operating system, with its error number as ErrorCode().
+class EInOutError : public Exception {
+public:
+  EInOutError(int error_code, std::string message)
+      : Exception(std::move(message)), error_code_(error_code) {}
+  int ErrorCode() const noexcept { return error_code_; }
+  const char* ClassName() const noexcept override { return "EInOutError"; }
+
+private:
+  int error_code_ = 0;
+};
+
+}  // namespace quorvel::sys
