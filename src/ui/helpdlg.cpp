@@ -1,0 +1,47 @@
+#include "ui/helpdlg.h"
+
+namespace quorvel::ui {
+
+THelp* Help = nullptr;
+
+const std::array<std::string_view, 10> THelp::kPortSetupText = {
+    "1. Click setup on the main screen.",
+    "",
+    "2. Click the Communications Setup from the drop down menu.",
+    "",
+    "3.  A screen with 8 comports will appear. Select the COMPORT ",
+    "your PC is using then click OK. ",
+    "",
+    "NOTE: The default comport upon load is COM 1. If cancel is ",
+    "clicked, the last comport selected is the the one that will be used ",
+    "until the program is closed.",
+};
+
+const std::array<std::string_view, 21> THelp::kRecalibrationText = {
+    "1.  Apply the Minimum Voltage or Current to the A2D Converter.",
+    "2.  Type in the minimum value into the edit box.",
+    "3.  Click the Send Min button.",
+    "4.  Apply the Maximum voltage or Current to the A2D Converter.",
+    "5.  Type in the maximum value into the edit box.",
+    "6.  Click the Send Max button.",
+    "",
+    "EXAMPLES:",
+    "1.    If you want to calibrate a display that has a 0 VDC to 10 VDC input signal with an output to the ",
+    "display of 0 - 4000, apply 0 VDC to the input of the A2D converter. Type 0 in the edit box and click ",
+    "Send MIN. Type 4000 in the max box and click Send Max.",
+    "2.    If you want ot calibrate a display that has a 4 mA to 20 mA input signal with an output to the ",
+    "display of 500 - 1000, apply a 4mA signal to the input of the A2D converter. Type 500 in the edit box ",
+    "and click Send MIN. Type 1000 in the max box and click Send Max.",
+    "",
+    "For Color Triggers - Select the color, then select the set.",
+    "Each color can have two sets. Any number outside these",
+    "color ranges will be shown in red only.",
+    "Enable the color trigger, and enter the display levels inclusive. ",
+    "Anything between and including these numbers will display in",
+    "that color. Click Send Trigger and Levels to set.",
+};
+
+THelp::THelp(forms::TObject* owner) : forms::TForm(owner) {}
+THelp::~THelp() = default;
+
+}  // namespace quorvel::ui
