@@ -1,0 +1,82 @@
+"""The harness itself: its guard over /dev/ttyS*, and real X input reaching a
+trivial Qt program whose bytes come out at the pseudo-terminal masters."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import quorvel_e2e as e2e  # noqa: E402
+
+
+class GuardTest(unittest.TestCase):
+    def setUp(self):
+        self.lines = e2e.SerialLines(present=range(1, 8))  # COM 8 left out
+
+    def tearDown(self):
+        self.lines.close()
+
+    def test_each_port_is_its_pseudo_terminal_and_the_missing_one_is_absent(self):
+        for com in range(1, 8):
+            with self.subTest(com=com):
+                st = os.stat(f"/dev/ttyS{com - 1}")
+                self.assertEqual(st.st_rdev, os.fstat(self.lines.slaves[com]).st_rdev)
+                self.assertNotEqual(os.major(st.st_rdev), 4, "a real serial device is visible")
+        self.assertFalse(os.path.lexists("/dev/ttyS7"))
+
+    def test_refuses_when_a_node_is_not_its_pseudo_terminal(self):
+        cases = [
+            ("another device bound over a port",
+             ["mount", "--bind", "/dev/null", "/dev/ttyS2"], ["umount", "/dev/ttyS2"]),
+            ("one port bound over another",
+             ["mount", "--bind", self.lines.slave_paths[2], "/dev/ttyS0"], ["umount", "/dev/ttyS0"]),
+            ("a port more than meant", ["touch", "/dev/ttyS9"], ["rm", "/dev/ttyS9"]),
+        ]
+        for what, spoil, undo in cases:
+            with self.subTest(what):
+                subprocess.run(spoil, check=True)
+                with self.assertRaises(e2e.HarnessRefusal):
+                    self.lines.verify()
+                subprocess.run(undo, check=True)
+                self.lines.verify()
+
+    def test_refuses_outside_a_namespace_of_its_own(self):
+        saved = os.environ[e2e._NS_MARK]
+        os.environ[e2e._NS_MARK] = e2e._mnt_ns()
+        try:
+            with self.assertRaises(e2e.HarnessRefusal):
+                self.lines.verify()
+        finally:
+            os.environ[e2e._NS_MARK] = saved
+
+
+class ProbeTest(unittest.TestCase):
+    TITLE = "Quorvel E2E Probe"
+
+    def setUp(self):
+        self.session = e2e.Session(present=range(1, 8))
+        self.display = self.session.display
+        self.lines = self.session.lines
+        self.program = self.session.program(os.environ["QUORVEL_E2E_PROBE"])
+        self.wid = self.display.find(self.TITLE)
+        self.assertIsNotNone(self.wid, "probe window did not appear")
+
+    def tearDown(self):
+        self.session.close()
+
+    def test_click_reaches_the_line_and_an_absent_port_fails_to_open(self):
+        self.display.click(self.wid, 16 + 40, 16 + 12)
+        self.assertEqual(e2e.hexs(self.lines.read(1, 4)), "02 30 30 03")
+        self.display.click(self.wid, 16 + 40, 56 + 12)
+        self.assertIsNotNone(self.display.find(self.TITLE + " - COM 8: No such file or directory",
+                                               timeout=5))
+
+    def test_close_box_through_the_window_manager_ends_with_code_0(self):
+        self.display.close_box(self.wid)
+        self.assertEqual(self.program.wait(10), 0)
+
+
+if __name__ == "__main__":
+    e2e.enter_private_namespace()
+    unittest.main()
