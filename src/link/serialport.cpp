@@ -1,0 +1,205 @@
+// The part of TApdComPort that is the same on every system: the three
+// states, the output queue and its lock, the background writer, the order of
+// opening and closing, and the pacing wait. The device itself is reached
+// only through the backend functions of serialbackend.h.
+
+#include "link/apdcomport.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "link/apdexception.h"
+#include "link/serialbackend.h"
+#include "sys/exception.h"
+#include "sys/threadfailure.h"
+
+namespace quorvel::link {
+namespace {
+
+// The tick timer of the pacing wait: 55 ms ticks of the millisecond clock,
+// seconds turned into ticks as seconds * 1675 / 92.
+constexpr std::uint64_t kTickMs = 55;
+constexpr std::uint64_t kPacingSeconds = 2;
+constexpr std::uint64_t kPacingTicks = kPacingSeconds * 1675 / 92;
+static_assert(kPacingTicks == 36, "two seconds are 36 ticks");
+
+std::mutex g_name_mutex;
+std::function<std::string(std::uint16_t)> g_name_of;
+
+}  // namespace
+
+std::string DeviceName(std::uint16_t com_number) {
+  {
+    std::lock_guard lock(g_name_mutex);
+    if (g_name_of) return g_name_of(com_number);
+  }
+  return detail::PlatformDeviceName(com_number);
+}
+
+void SetDeviceNameForTesting(std::function<std::string(std::uint16_t)> name_of) {
+  std::lock_guard lock(g_name_mutex);
+  g_name_of = std::move(name_of);
+}
+
+// State, number and device belong to the caller's thread. The queue and the
+// stop flag are shared with the writer and live under `mutex`.
+struct TApdComPort::Impl {
+  enum class State { Closed, Open, Closing };
+
+  explicit Impl(const sys::Clock& c) : clock(c) {}
+
+  void OpenPort();
+  void ClosePort() noexcept;
+  void WriterBody();
+
+  const sys::Clock& clock;
+  State state = State::Closed;
+  std::uint16_t com_number = 1;
+  detail::Device* device = nullptr;
+  std::thread writer;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::string queue;         // under mutex; never holds more than kOutSize
+  bool stop = false;         // under mutex
+  bool writer_idle = false;  // under mutex: the writer waits on `wake`
+};
+
+void TApdComPort::Impl::OpenPort() {
+  // The device first: its failure is the one the caller sees.
+  detail::Device* opened = detail::OpenDevice(DeviceName(com_number));
+  try {
+    std::string fresh;
+    fresh.reserve(kOutSize);
+    {
+      std::lock_guard lock(mutex);
+      queue = std::move(fresh);
+      stop = false;
+      writer_idle = false;
+    }
+    device = opened;
+    writer = std::thread([this] { WriterBody(); });
+  } catch (const std::bad_alloc&) {
+    device = nullptr;
+    detail::CloseDevice(opened);
+    throw sys::EOutOfMemory();
+  } catch (const std::system_error&) {
+    // No thread to be had.
+    device = nullptr;
+    detail::CloseDevice(opened);
+    throw EAPDException(0, "Apro exception");
+  }
+  state = State::Open;
+}
+
+void TApdComPort::Impl::ClosePort() noexcept {
+  state = State::Closing;
+  {
+    std::lock_guard lock(mutex);
+    queue.clear();
+    stop = true;
+  }
+  wake.notify_one();
+  detail::Interrupt(*device);
+  // The writer ends within a write call's time; nothing is dispatched while
+  // waiting for it, so no command can run (and have its frame dropped)
+  // while the port is closing.
+  writer.join();
+  // Purged only now: the writer may have handed the driver a last few bytes
+  // between the stop and its end.
+  detail::Purge(*device);
+  detail::CloseDevice(device);
+  device = nullptr;
+  state = State::Closed;
+}
+
+void TApdComPort::Impl::WriterBody() {
+  sys::RunGuarded([this] {
+    std::string batch;
+    batch.reserve(kOutSize);
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        writer_idle = true;
+        wake.wait(lock, [this] { return stop || !queue.empty(); });
+        writer_idle = false;
+        if (stop) return;
+        // All of it at once: the whole capacity is free again.
+        batch.swap(queue);
+      }
+      // A failed write (the device gone) ends transmission on this port
+      // without a word; SendFrame fills the queue until it is full.
+      if (!detail::WriteAll(*device, batch.data(), batch.size())) return;
+      batch.clear();
+    }
+  });
+}
+
+TApdComPort::TApdComPort(const sys::Clock& clock) : impl_(std::make_unique<Impl>(clock)) {}
+
+TApdComPort::~TApdComPort() {
+  if (impl_->state != Impl::State::Closed) impl_->ClosePort();
+}
+
+void TApdComPort::SendFrame(std::string_view frame) {
+  Impl& p = *impl_;
+  if (p.state == Impl::State::Closing) return;
+  if (p.state == Impl::State::Closed) p.OpenPort();
+  if (frame.empty()) return;
+  bool wake_writer = false;
+  {
+    std::lock_guard lock(p.mutex);
+    if (frame.size() > kOutSize - p.queue.size()) throw EOutputBufferTooSmall();
+    p.queue.append(frame);
+    wake_writer = p.writer_idle;
+  }
+  // A busy writer looks at the queue again when its write is done.
+  if (wake_writer) p.wake.notify_one();
+}
+
+bool TApdComPort::Open() const { return impl_->state != Impl::State::Closed; }
+
+void TApdComPort::SetOpen(bool open) {
+  if (open == Open()) return;
+  if (open) {
+    impl_->OpenPort();
+    return;
+  }
+  impl_->ClosePort();
+}
+
+std::uint16_t TApdComPort::ComNumber() const { return impl_->com_number; }
+
+void TApdComPort::SetComNumber(std::uint16_t com_number) {
+  Impl& p = *impl_;
+  if (com_number == p.com_number) return;
+  const bool reopen = p.state == Impl::State::Open;
+  if (reopen) p.ClosePort();
+  p.com_number = com_number;
+  if (reopen) p.OpenPort();
+}
+
+void TApdComPort::PacingWait(const MessagePump& pump) {
+  const sys::Clock& clock = impl_->clock;
+  const std::uint64_t expiry_tick = clock.NowMs() / kTickMs + kPacingTicks;
+  for (;;) {
+    const std::uint64_t now = clock.NowMs();
+    const std::uint64_t tick = now / kTickMs;
+    if (tick > expiry_tick) return;
+    // The outcome of a check can change only at a tick boundary: block in
+    // the pump until the next one, or until a message comes.
+    pump(std::chrono::milliseconds((tick + 1) * kTickMs - now));
+  }
+}
+
+std::size_t TApdComPort::OutBuffUsed() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->queue.size();
+}
+
+}  // namespace quorvel::link

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/apdcomport.h"
+#include "link/frames.h"
+#include "support/ptypair.h"
+#include "sys/clock.h"
+
+namespace quorvel::link {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How the message processing spends the time it is given.
+enum class Pump {
+  Blocks,      // no message comes: blocks for the whole timeout
+  Busy,        // a message every millisecond
+  ModalFiveS,  // the first message opens a dialog that stays 5 s, then none come
+};
+
+struct WaitCase {
+  const char* what;
+  std::uint64_t start_ms;
+  Pump pump;
+  std::uint64_t lasts_ms;
+};
+
+constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+
+const WaitCase kCases[] = {
+    {"on a tick boundary", 55 * 1000, Pump::Blocks, 2035},
+    {"1 ms before a boundary", 55 * 1000 - 1, Pump::Blocks, 1981},
+    {"mid-tick", 55 * 1000 + 20, Pump::Blocks, 2015},
+    {"at clock zero", 0, Pump::Blocks, 2035},
+    {"on a boundary, busy messages", 55 * 1000, Pump::Busy, 2035},
+    {"1 ms before a boundary, busy messages", 55 * 1000 - 1, Pump::Busy, 1981},
+    // Where a 32-bit millisecond count would wrap: the 64-bit clock does not.
+    {"across 2^32 ms", k2To32 - 1000, Pump::Blocks, 2035 - (k2To32 - 1000) % 55},
+    {"across 2^32 ms, busy", k2To32 - 10, Pump::Busy, 2035 - (k2To32 - 10) % 55},
+    {"dialog held longer than the wait", 55 * 1000, Pump::ModalFiveS, 5000},
+};
+
+TEST(PacingWait, LastsUntilTheThirtySeventhTickBoundary) {
+  for (const WaitCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    sys::FakeClock clock(c.start_ms);
+    TApdComPort port(clock);
+    int calls = 0;
+    bool timeouts_sound = true;
+    port.PacingWait([&](std::chrono::milliseconds timeout) {
+      ++calls;
+      // Never asked to block past the next moment the outcome can change.
+      const std::uint64_t to_boundary = 55 - clock.NowMs() % 55;
+      if (timeout.count() <= 0 || static_cast<std::uint64_t>(timeout.count()) > to_boundary) {
+        timeouts_sound = false;
+      }
+      switch (c.pump) {
+        case Pump::Blocks:
+          clock.Advance(static_cast<std::uint64_t>(timeout.count()));
+          break;
+        case Pump::Busy:
+          clock.Advance(1);
+          break;
+        case Pump::ModalFiveS:
+          clock.Advance(calls == 1 ? 5000 : static_cast<std::uint64_t>(timeout.count()));
+          break;
+      }
+    });
+    EXPECT_EQ(clock.NowMs() - c.start_ms, c.lasts_ms);
+    EXPECT_TRUE(timeouts_sound);
+    if (c.pump == Pump::Blocks) {
+      EXPECT_LE(calls, 38);  // one block per tick at most
+    }
+    if (c.pump == Pump::ModalFiveS) {
+      EXPECT_EQ(calls, 1);
+    }
+  }
+}
+
+TEST(PacingWait, FramesSentInsideTheWaitGoOutInOrder) {
+  test::PtyPair pty;
+  SetDeviceNameForTesting([&](std::uint16_t) { return pty.SlavePath(); });
+  sys::FakeClock clock(55 * 100);
+  {
+    TApdComPort port(clock);
+    port.SendFrame(BuildColorTriggerFrame('G', 1, true));
+    int calls = 0;
+    port.PacingWait([&](std::chrono::milliseconds timeout) {
+      // A click handled inside the wait sends its frame (and paces it).
+      if (++calls == 3) {
+        port.SendFrame(BuildAlarmFrame(2, 1));
+        port.PacingWait([&](std::chrono::milliseconds inner) {
+          clock.Advance(static_cast<std::uint64_t>(inner.count()));
+        });
+      }
+      clock.Advance(static_cast<std::uint64_t>(timeout.count()));
+    });
+    port.SendFrame(BuildColorLevelFrame('G', 1, Level::Low, "500"));
+    EXPECT_EQ(pty.Read(19, 2s), "\x02" "8G11\x03" "\x02" "21\x03" "\x02" "9G10500\x03");
+  }
+  SetDeviceNameForTesting({});
+}
+
+TEST(PacingWait, RealClockWaitBlocksInThePump) {
+  TApdComPort port;
+  const auto start = std::chrono::steady_clock::now();
+  int calls = 0;
+  port.PacingWait([&](std::chrono::milliseconds timeout) {
+    ++calls;
+    std::this_thread::sleep_for(timeout);
+  });
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1981ms);
+  EXPECT_LE(calls, 38);  // each call sleeps past a tick boundary: no spinning
+}
+
+}  // namespace
+}  // namespace quorvel::link
