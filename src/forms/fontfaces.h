@@ -1,0 +1,19 @@
+#pragma once
+// The faces registered at start-up and the family a requested name maps to.
+// Internal to the form layer.
+
+#include <QString>
+
+#include <string>
+
+namespace quorvel::forms {
+
+// Registers the fonts-wine faces (once); returns whether MS Sans Serif was
+// found. Needs the QGuiApplication.
+bool RegisterFontFaces();
+
+// "MS Sans Serif" regular: the fonts-wine face; bold: Tahoma Bold; either
+// missing: Liberation Sans. Other names are passed through.
+QString ResolveFamily(const std::string& name, bool bold);
+
+}  // namespace quorvel::forms

@@ -1,0 +1,25 @@
+#pragma once
+// A read-only multi-line text box with a sunken border: word wrap at the
+// right edge, no scroll bars. The lines are kept exactly, blanks included.
+// It takes the focus, shows a caret that can move (text below the lower
+// edge scrolls into view), and its text can be selected and copied, but not
+// changed. Tab moves the focus on.
+
+#include "forms/tcontrol.h"
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
+
+namespace quorvel::forms {
+
+class TMemo final : public TControl<QPlainTextEdit> {
+public:
+  explicit TMemo(TForm* form);
+
+  void SetLines(const std::vector<std::string>& lines);
+  std::vector<std::string> Lines() const;
+};
+
+}  // namespace quorvel::forms
