@@ -450,6 +450,19 @@ class Display:
         self.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
                  timeout=30)
 
+    def grab(self, x: int, y: int, w: int, h: int) -> bytes:
+        """The screen's pixels in a root-relative box, as RGB bytes."""
+        r = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                            "+repage", "-depth", "8", "rgb:-"],
+                           env=self.env, capture_output=True, check=True, timeout=30)
+        return r.stdout
+
+    def windows_of(self, pid: int) -> list[int]:
+        """Visible windows of a process (by _NET_WM_PID) that have a title."""
+        r = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                     check=False)
+        return [int(x) for x in r.stdout.split()]
+
     def close(self) -> None:
         for p in (getattr(self, "wm", None), getattr(self, "xvfb", None)):
             if p is not None and p.poll() is None:

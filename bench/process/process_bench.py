@@ -1,0 +1,217 @@
+"""Whole-process benchmarks of Quorvel against what a technician would use
+instead, run side by side in one private namespace, one X server.
+
+  start-up     spawn to the main window's first paint, against a minimal Qt
+               Widgets program showing one empty window
+  memory       peak resident set (ru_maxrss) of the same runs
+  click        XTEST click on Send Minimum to the frame readable at the
+               pseudo-terminal's master, against a plain write() of the bytes
+  pyserial     a python3-serial one-liner sending the same frame, per frame
+               including the interpreter's start-up
+  cpu          CPU time over a full color sequence (three pacing waits) and
+               over one idle minute after the first status tick
+
+Usage (as root; see bench/run-process-bench.sh):
+  process_bench.py QUORVEL_EXE MINIMAL_EXE
+Environment: QUORVEL_BENCH_RUNS (start-up runs each, 11), QUORVEL_BENCH_CLICKS
+(50), QUORVEL_BENCH_IDLE (idle seconds, 60).
+"""
+
+from __future__ import annotations
+
+import os
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "harness"))
+sys.path.insert(0, HERE)
+
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
+from xprobe import XConn  # noqa: E402
+
+FRAME = b"\x02" b"00" b"\x03"  # Minimum frame for display value 0
+MINIMAL_TITLE = "Minimal Qt Window"
+
+
+def wait_bytes(fd: int, count: int, timeout: float = 5.0) -> float:
+    """Reads `count` bytes from a master; returns time.monotonic() at the last."""
+    got = 0
+    deadline = time.monotonic() + timeout
+    while got < count:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise TimeoutError(f"{got} of {count} bytes")
+        if select.select([fd], [], [], left)[0]:
+            try:
+                got += len(os.read(fd, count - got))
+            except BlockingIOError:
+                continue
+    return time.monotonic()
+
+
+def med(values):
+    return statistics.median(values)
+
+
+def startup_run(session, exe, title):
+    """One cold start: ms to first paint, peak RSS in KiB."""
+    x = XConn(session.display.name)
+    try:
+        x.watch_new_windows()
+        t0 = time.monotonic()
+        prog = session.program(exe)
+        t1 = x.wait_first_paint(title)
+    finally:
+        x.close()
+    time.sleep(0.5)
+    wid = session.display.find(title)
+    session.display.close_box(wid)
+    _, status, usage = os.wait4(prog.pid, 0)
+    prog.proc.returncode = os.waitstatus_to_exitcode(status)
+    return (t1 - t0) * 1000, usage.ru_maxrss
+
+
+def bench_startup(session, quorvel, minimal, runs):
+    res = {"quorvel": ([], []), "minimal": ([], [])}
+    for _ in range(runs):
+        for key, exe, title in (("minimal", minimal, MINIMAL_TITLE),
+                                ("quorvel", quorvel, L.MAIN_TITLE)):
+            ms, rss = startup_run(session, exe, title)
+            res[key][0].append(ms)
+            res[key][1].append(rss)
+    return res
+
+
+def bench_write(session, runs):
+    fd = os.open("/dev/ttyS0", os.O_WRONLY | os.O_NOCTTY)  # the verified pty bind
+    master = session.lines.masters[1]
+    out = []
+    try:
+        for _ in range(runs):
+            t0 = time.monotonic()
+            os.write(fd, FRAME)
+            out.append((wait_bytes(master, len(FRAME)) - t0) * 1e6)
+    finally:
+        os.close(fd)
+    return out
+
+
+def bench_pyserial(session, runs):
+    code = ("import serial; serial.Serial('/dev/ttyS0', 1200)"
+            ".write(b'\\x02' b'00' b'\\x03')")
+    master = session.lines.masters[1]
+    to_wire, whole = [], []
+    for _ in range(runs):
+        t0 = time.monotonic()
+        p = subprocess.Popen(["/usr/bin/python3", "-c", code])
+        t1 = wait_bytes(master, len(FRAME))
+        p.wait(10)
+        t2 = time.monotonic()
+        if p.returncode != 0:
+            raise RuntimeError(f"pyserial one-liner failed: {p.returncode}")
+        to_wire.append((t1 - t0) * 1000)
+        whole.append((t2 - t0) * 1000)
+    return to_wire, whole
+
+
+def bench_click(session, exe, clicks):
+    app = Quorvel(session, exe)
+    app.enter("Edit1", "0")
+    master = session.lines.masters[1]
+    gx, gy, _, _ = session.display.geometry(app.main)
+    bx, by = L.centre(L.MAIN["Send"])
+    x = XConn(session.display.name)
+    try:
+        x.move(gx + bx, gy + by + L.MENU_BAR_HEIGHT)
+        time.sleep(0.2)
+        t = x.click()
+        first = (wait_bytes(master, len(FRAME)) - t) * 1000  # includes opening COM 1
+        lat = []
+        for _ in range(clicks):
+            time.sleep(0.03)
+            t = x.click()
+            lat.append((wait_bytes(master, len(FRAME)) - t) * 1e6)
+    finally:
+        x.close()
+    return app, first, lat
+
+
+def bench_color_cpu(app):
+    app.prepare_colors(2, 1, True, "500", "1000")
+    session = app.session
+    time.sleep(0.3)
+    c0, t0 = e2e.cpu_seconds(app.program.pid), time.monotonic()
+    app.click("Button3")
+    frames = session.lines.frames(1, 3, timeout=10)
+    t1 = app.wait_sequence_end()
+    c1 = e2e.cpu_seconds(app.program.pid)
+    if len(frames) != 3:
+        raise RuntimeError(f"color sequence sent {frames}")
+    return (c1 - c0) * 1000, (t1 - t0) * 1000
+
+
+def bench_idle(session, exe, seconds):
+    app = Quorvel(session, exe)
+    time.sleep(max(0.0, 3.5 - (time.monotonic() - app.program.started)))  # first status tick
+    pid = app.program.pid
+    c0, w0 = e2e.cpu_seconds(pid), e2e.wakeups(pid)
+    time.sleep(seconds)
+    c1, w1 = e2e.cpu_seconds(pid), e2e.wakeups(pid)
+    return (c1 - c0) * 1000, (w1 - w0) / seconds
+
+
+def main() -> int:
+    e2e.enter_private_namespace()
+    quorvel, minimal = sys.argv[1], sys.argv[2]
+    runs = int(os.environ.get("QUORVEL_BENCH_RUNS", "11"))
+    clicks = int(os.environ.get("QUORVEL_BENCH_CLICKS", "50"))
+    idle = float(os.environ.get("QUORVEL_BENCH_IDLE", "60"))
+    session = e2e.Session()
+    rows = []
+    try:
+        st = bench_startup(session, quorvel, minimal, runs)
+        q_ms, m_ms = med(st["quorvel"][0]), med(st["minimal"][0])
+        q_kb, m_kb = med(st["quorvel"][1]), med(st["minimal"][1])
+        rows.append(("start-up to first paint", f"{q_ms:.0f} ms", f"{m_ms:.0f} ms (minimal Qt)",
+                     f"{q_ms / m_ms:.2f}x", "<= 1.3x"))
+        rows.append(("peak memory (maxrss)", f"{q_kb / 1024:.1f} MiB",
+                     f"{m_kb / 1024:.1f} MiB (minimal Qt)", f"{q_kb / m_kb:.2f}x", "<= 1.3x"))
+
+        wr = bench_write(session, 200)
+        app, first, lat = bench_click(session, quorvel, clicks)
+        rows.append(("click to wire (port open)", f"{med(lat):.0f} us",
+                     f"{med(wr):.0f} us (plain write())", f"{med(lat) / med(wr):.1f}x", "< 1 ms"))
+        rows.append(("first click (opens COM 1)", f"{first:.1f} ms", "", "", ""))
+        py_wire, py_whole = bench_pyserial(session, runs)
+        rows.append(("pyserial one-liner per frame", f"{med(lat) / 1000:.2f} ms (click)",
+                     f"{med(py_wire):.0f} ms to wire, {med(py_whole):.0f} ms whole",
+                     f"{med(py_wire) / (med(lat) / 1000):.0f}x slower", ""))
+
+        cpu_ms, wall_ms = bench_color_cpu(app)
+        rows.append(("CPU over a color sequence", f"{cpu_ms:.0f} ms CPU in {wall_ms:.0f} ms",
+                     "", f"{cpu_ms / wall_ms * 100:.0f}% of a core", ""))
+        e2e.CHILDREN.end_all()
+        idle_ms, wake = bench_idle(session, quorvel, idle)
+        rows.append((f"CPU over {idle:.0f} s idle", f"{idle_ms:.0f} ms CPU",
+                     f"{wake:.2f} context switches/s", "", "near zero"))
+    finally:
+        session.close()
+
+    print("\n| Measure | Quorvel | Baseline | Ratio | Target |")
+    print("|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+    print(f"\nstart-up runs (ms) quorvel {sorted(round(v) for v in st['quorvel'][0])}")
+    print(f"start-up runs (ms) minimal {sorted(round(v) for v in st['minimal'][0])}")
+    print(f"click latencies (us) min {min(lat):.0f} median {med(lat):.0f} max {max(lat):.0f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,90 @@
+"""Driving the real Quorvel windows with X input, as a technician would."""
+
+from __future__ import annotations
+
+import time
+
+import layout as L
+import quorvel_e2e as e2e
+
+
+class Quorvel:
+    """One run of the program with its main window found."""
+
+    def __init__(self, session: e2e.Session, exe: str, program: e2e.Program | None = None,
+                 **kw):
+        self.session = session
+        self.display = session.display
+        self.lines = session.lines
+        self.program = program or session.program(exe, **kw)
+        self.main = self.display.find(L.MAIN_TITLE, timeout=20)
+        if self.main is None:
+            raise AssertionError("main window did not appear:\n" + self.program.log())
+        self.display.activate(self.main)
+
+    # -- the main window ----------------------------------------------------
+
+    def click(self, name: str, wid: int | None = None, table=L.MAIN, menu: bool = True):
+        x, y = L.centre(table[name])
+        self.display.click(wid or self.main, x, y + (L.MENU_BAR_HEIGHT if menu else 0))
+
+    def radio(self, group: str, index: int, wid: int | None = None, table=L.MAIN,
+              counts=L.MAIN_RADIO_ITEMS, menu: bool = True):
+        x, y = L.radio_item(table[group], counts[group], index)
+        self.display.click(wid or self.main, x, y + (L.MENU_BAR_HEIGHT if menu else 0))
+
+    def enter(self, edit: str, text: str) -> None:
+        """Clicks into a value box, selects what it holds and types `text`."""
+        self.click(edit)
+        self.display.key("ctrl+a", "BackSpace")
+        if text:
+            self.display.type(text)
+
+    def menu(self, *keys: str) -> None:
+        """Opens a menu by its Alt letter and picks an item by its letter."""
+        self.display.activate(self.main)
+        self.display.key(*keys)
+
+    # -- the dialogs ----------------------------------------------------------
+
+    def wait_window(self, title: str, timeout: float = 10.0) -> int:
+        wid = self.display.find(title, timeout=timeout)
+        if wid is None:
+            raise AssertionError(f"window {title!r} did not appear")
+        return wid
+
+    def set_port(self, com: int) -> None:
+        """Setup > Communications Setup, choose COM n, OK."""
+        self.menu("alt+s", "c")
+        dlg = self.wait_window(L.COMSETUP_TITLE)
+        self.radio("RadioGroup1", com - 1, wid=dlg, table=L.COMSETUP,
+                   counts=L.COMSETUP_RADIO_ITEMS, menu=False)
+        self.click("BitBtn1", wid=dlg, table=L.COMSETUP, menu=False)
+        if not self.display.wait_gone(L.COMSETUP_TITLE):
+            raise AssertionError("Comport Setup did not close on OK")
+
+    def set_alarm(self, number: int, above: bool) -> None:
+        """Setup > Alarm Settings, choose the alarm and its action, OK."""
+        self.menu("alt+s", "a")
+        dlg = self.wait_window(L.ALARMS_TITLE)
+        for group, index in (("RadioGroup1", number - 1), ("RadioGroup2", int(above))):
+            self.radio(group, index, wid=dlg, table=L.ALARMS, counts=L.ALARMS_RADIO_ITEMS)
+        self.click("Button1", wid=dlg, table=L.ALARMS)
+        if not self.display.wait_gone(L.ALARMS_TITLE):
+            raise AssertionError("Alarm Settings did not close on OK")
+
+    def prepare_colors(self, color: int, set_index: int, enabled: bool, low: str, high: str):
+        """Sets the color choices of the main window (check box clear at start)."""
+        self.radio("RadioGroup1", color)
+        self.radio("RadioGroup2", set_index)
+        if enabled:
+            self.click("CheckBox1")
+        self.enter("Edit3", low)
+        self.enter("Edit4", high)
+
+    def wait_sequence_end(self, timeout: float = 15.0) -> float:
+        """Waits until the wait window has shown and gone; returns when it went."""
+        self.wait_window(L.WAIT_TITLE, timeout=5)
+        if not self.display.wait_gone(L.WAIT_TITLE, timeout=timeout):
+            raise AssertionError("the wait window stayed")
+        return time.monotonic()

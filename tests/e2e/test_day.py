@@ -1,0 +1,223 @@
+"""A technician's day with the real program: the built executable under Xvfb
+and openbox, driven by clicks, typing and Alt letters, its frames read at the
+pseudo-terminals that stand in for COM 1 to COM 8."""
+
+import os
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
+
+EXE = None
+PACING_MIN = 1.9  # a pacing wait lasts 1981..2035 ms; reading adds nothing
+
+
+def frames(*hex_frames):
+    return [bytes.fromhex(h) for h in hex_frames]
+
+
+class DayTest(unittest.TestCase):
+    PRESENT = range(1, 9)
+
+    def setUp(self):
+        self.session = e2e.Session(present=self.PRESENT)
+        self.addCleanup(self.session.close)
+        self.app = Quorvel(self.session, EXE)
+        self.lines = self.session.lines
+        self.display = self.session.display
+
+    def assertFrames(self, com, expected, timeout=5.0):
+        got = self.lines.frames(com, len(expected), timeout=timeout)
+        self.assertEqual([e2e.hexs(f) for f in got], [e2e.hexs(f) for f in expected])
+
+    def assertSilent(self, com, quiet=0.5):
+        self.assertEqual(e2e.hexs(self.lines.quiet(com, quiet)), "")
+
+    def red_pixels(self, box):
+        """How many clearly red pixels the main window shows in a client box."""
+        gx, gy, _, _ = self.display.geometry(self.app.main)
+        left, top, w, h = box
+        rgb = self.display.grab(gx + left, gy + top + L.MENU_BAR_HEIGHT, w, h)
+        return sum(1 for i in range(0, len(rgb) - 2, 3)
+                   if rgb[i] > 160 and rgb[i + 1] < 90 and rgb[i + 2] < 90)
+
+
+class RecalibrationTest(DayTest):
+    def test_help_window_examples_go_out_as_typed(self):
+        # Help's two examples: 0 and 4000 by clicks, 500 and 1000 by Alt letters.
+        cases = [
+            ("0", "4000", ("Send", "Button1"), ("02 30 30 03", "02 37 34 30 30 30 03")),
+            ("500", "1000", ("alt+m", "alt+x"),
+             ("02 30 35 30 30 03", "02 37 31 30 30 30 03")),
+        ]
+        for minimum, maximum, (send_min, send_max), expected in cases:
+            with self.subTest(minimum=minimum, maximum=maximum):
+                self.app.enter("Edit1", minimum)
+                self.app.click(send_min) if send_min in L.MAIN else self.display.key(send_min)
+                self.assertFrames(1, frames(expected[0]))
+                self.app.enter("Edit2", maximum)
+                self.app.click(send_max) if send_max in L.MAIN else self.display.key(send_max)
+                self.assertFrames(1, frames(expected[1]))
+        ispeed, ospeed, cflag = self.lines.line_settings(1)
+        self.assertEqual((ispeed, ospeed), (termios.B1200, termios.B1200))
+        self.assertEqual(cflag & (termios.CSIZE | termios.PARENB | termios.CSTOPB), termios.CS8)
+        for com in range(2, 9):
+            self.assertSilent(com, 0.05)
+
+    def test_values_are_not_checked_and_boxes_take_eight_characters(self):
+        self.app.enter("Edit1", " -1.5e")
+        self.app.click("Send")
+        self.assertFrames(1, [b"\x02" b"0" b" -1.5e" b"\x03"])
+        self.app.enter("Edit1", "123456789")  # the ninth is refused once the box has changed
+        self.app.click("Send")
+        self.assertFrames(1, [b"\x02" b"0" b"12345678" b"\x03"])
+        self.app.enter("Edit2", "")
+        self.app.click("Button1")
+        self.assertFrames(1, frames("02 37 03"))
+
+
+class AlarmTest(DayTest):
+    def test_alarm_help_examples(self):
+        self.app.click("Button2")  # before any alarm settings: a reminder, nothing sent
+        self.assertSilent(1)
+        self.assertGreater(self.red_pixels(L.MAIN["Label2"]), 30, "no red reminder")
+        # Example 1: alarm 1, below.
+        self.app.set_alarm(1, above=False)
+        self.app.click("Button2")
+        self.assertFrames(1, frames("02 31 30 03"))
+        # Example 2: alarm 1 below, then alarm 2 above.
+        self.app.set_alarm(1, above=False)
+        self.display.key("alt+a")
+        self.assertFrames(1, frames("02 31 30 03"))
+        self.app.set_alarm(2, above=True)
+        self.app.click("Button2")
+        self.assertFrames(1, frames("02 32 31 03"))
+
+
+class ColorTest(DayTest):
+    def test_full_color_programming_is_paced_and_shows_the_wait_window(self):
+        self.app.prepare_colors(2, 1, True, "500", "1000")  # Green, set "2", enabled
+        self.app.click("Button3")
+        self.assertIsNotNone(self.display.find(L.WAIT_TITLE, timeout=2), "no wait window")
+        arrivals = []
+        for expected in ("02 38 47 31 31 03", "02 39 47 31 30 35 30 30 03",
+                         "02 39 47 31 31 31 30 30 30 03"):
+            self.assertFrames(1, frames(expected), timeout=4)
+            arrivals.append(time.monotonic())
+        for a, b in zip(arrivals, arrivals[1:]):
+            self.assertGreater(b - a, PACING_MIN)
+        self.assertIsNotNone(self.display.find(L.WAIT_TITLE, timeout=0), "wait window gone early")
+        self.assertTrue(self.display.wait_gone(L.WAIT_TITLE, timeout=3))
+        self.assertGreater(time.monotonic() - arrivals[-1], PACING_MIN - 0.2)
+        # Trigger off: one frame, the Low and High boxes not read.
+        self.app.radio("RadioGroup1", 0)
+        self.app.radio("RadioGroup2", 0)
+        self.app.click("CheckBox1")
+        self.app.click("Button3")
+        self.assertFrames(1, frames("02 38 46 30 30 03"))
+        self.app.wait_sequence_end()
+        self.assertSilent(1)
+
+    def test_port_change_to_com3_mid_sequence(self):
+        self.app.prepare_colors(2, 1, True, "500", "1000")
+        self.app.click("Button3")
+        self.assertFrames(1, frames("02 38 47 31 31 03"))
+        self.app.set_port(3)
+        self.assertFrames(3, frames("02 39 47 31 30 35 30 30 03",
+                                    "02 39 47 31 31 31 30 30 30 03"), timeout=8)
+        self.app.wait_sequence_end()
+        self.assertSilent(1)
+        self.app.enter("Edit1", "7")
+        self.app.click("Send")
+        self.assertFrames(3, frames("02 30 37 03"))
+
+
+class ExitTest(DayTest):
+    def test_exit_during_a_sequence_sends_the_rest_then_ends_with_0(self):
+        self.app.prepare_colors(1, 0, True, "1", "2")  # Yellow/Amber, set "1"
+        self.app.click("Button3")
+        self.assertFrames(1, frames("02 38 59 30 31 03"))
+        self.app.menu("alt+f", "x")
+        self.assertFrames(1, frames("02 39 59 30 30 31 03", "02 39 59 30 31 32 03"), timeout=6)
+        self.assertTrue(self.app.program.running(), "ended before the last pacing wait")
+        self.assertEqual(self.app.program.wait(6), 0)
+
+    def test_close_box_ends_with_0(self):
+        self.display.close_box(self.app.main)
+        self.assertEqual(self.app.program.wait(10), 0)
+
+
+class MissingPortTest(DayTest):
+    PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
+
+    def report_dialog(self, timeout=10.0):
+        """The crash reporter's dialog: the program's visible window that is
+        not one of its own forms."""
+        ours = {L.MAIN_TITLE}
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for wid in self.display.windows_of(self.app.program.pid):
+                if self.display.title(wid) not in ours:
+                    return wid
+            time.sleep(0.1)
+        self.fail("no report dialog")
+
+    def test_report_dialog_crash_log_and_the_program_goes_on(self):
+        log = self.app.program.path_beside(".elf")
+        self.app.set_port(8)
+        self.app.enter("Edit1", "42")
+        self.app.click("Send")
+        dlg = self.report_dialog()
+        self.display.key("Return")  # Enter acts as OK
+        self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
+        with open(log, encoding="latin-1") as f:
+            self.assertIn("ie_BadId - Specified comport doesn't exist", f.read())
+        self.assertTrue(self.app.program.running())
+        self.app.set_port(1)
+        self.app.click("Send")
+        self.assertFrames(1, frames("02 30 34 32 03"))  # the box kept its value
+
+    def test_restart_after_four_reports_ends_with_1_and_starts_anew(self):
+        self.app.set_port(8)
+        for report in range(1, 5):
+            self.app.click("Send")
+            dlg = self.report_dialog()
+            if report < 4:
+                self.display.key("Return")
+                self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
+        RESTART.press(self, dlg)
+        self.assertEqual(self.app.program.wait(10), 1)
+        again = self.display.find(L.MAIN_TITLE, timeout=20)
+        self.assertIsNotNone(again, "no new instance")
+        pid = self.display.pid_of(again)
+        self.assertNotEqual(pid, self.app.program.pid)
+        e2e.CHILDREN.extra_pids.add(pid)
+        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.app.program.workdir)
+        with open(self.app.program.path_beside(".elf"), encoding="latin-1") as f:
+            self.assertEqual(f.read().count("ie_BadId - Specified comport doesn't exist"), 4)
+        self.display.close_box(again)
+        _, status = os.waitpid(pid, 0)
+        e2e.CHILDREN.extra_pids.discard(pid)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+
+
+class _Restart:
+    """How the report dialog's restart button is pressed."""
+
+    @staticmethod
+    def press(test, dlg):
+        test.display.key("alt+r")
+
+
+RESTART = _Restart()
+
+
+if __name__ == "__main__":
+    e2e.enter_private_namespace()
+    EXE = e2e.exe_from_env()
+    unittest.main()
