@@ -1,0 +1,115 @@
+"""Every window of the real program on screen, measured against its layout
+table, and photographed. Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the
+pictures there (as e2e-<window>.png)."""
+
+import os
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
+
+EXE = None
+SCREEN = (1280, 1024)
+
+
+class WindowsTest(unittest.TestCase):
+    def setUp(self):
+        self.session = e2e.Session(present=range(1, 8))  # COM 8 absent, for the report dialog
+        self.addCleanup(self.session.close)
+        self.app = Quorvel(self.session, EXE)
+        self.display = self.session.display
+
+    def shoot(self, wid, name):
+        path = os.path.join(self.session.tmp, f"e2e-{name}.png")
+        self.display.screenshot(wid, path)
+        keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copy(path, keep)
+
+    def outer(self, wid):
+        x, y, w, h = self.display.geometry(wid)
+        left, right, top, bottom = self.display.frame_extents(wid)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def client(self, wid, menu=False):
+        _, _, w, h = self.display.geometry(wid)
+        return (w, h - (L.MENU_BAR_HEIGHT if menu else 0))
+
+    def assertCentred(self, wid):
+        x, y, w, h = self.outer(wid)
+        self.assertLessEqual(abs((x + w / 2) - SCREEN[0] / 2), 2, "not centred across")
+        self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 2, "not centred down")
+
+    def open(self, keys, title, wid=None):
+        self.display.activate(wid or self.app.main)
+        self.display.key(*keys)
+        return self.app.wait_window(title)
+
+    def close(self, wid, title):
+        self.display.close_box(wid)
+        self.assertTrue(self.display.wait_gone(title), f"{title} did not close by its close box")
+
+    def test_main_window_and_its_wait_window(self):
+        main = self.app.main
+        self.shoot(main, "main")
+        x, y, w, h = self.outer(main)
+        self.assertEqual((w, h), L.MAIN_OUTER)
+        self.assertEqual((x, y), L.MAIN_PLACE)
+        self.app.click("Button3")  # trigger off: one frame, one pacing wait
+        wait = self.app.wait_window(L.WAIT_TITLE, timeout=2)
+        self.assertEqual(self.display.frame_extents(wait), (0, 0, 0, 0), "wait window has a frame")
+        self.assertEqual(self.client(wait), L.WAIT_CLIENT)
+        self.assertCentred(wait)
+        self.shoot(wait, "wait")
+        self.assertTrue(self.display.wait_gone(L.WAIT_TITLE, timeout=4))
+
+    def test_dialogs_and_help_windows(self):
+        cases = [
+            # (picture, keys from the main window, title, client size or None, outer or None)
+            ("comsetup", ("alt+s", "c"), L.COMSETUP_TITLE, L.COMSETUP_CLIENT, None),
+            ("help", ("alt+h",), L.HELP_TITLE, L.HELP_CLIENT, None),
+            ("alarms", ("alt+s", "a"), L.ALARMS_TITLE, None, L.ALARMS_OUTER),
+        ]
+        for name, keys, title, client, outer in cases:
+            with self.subTest(name):
+                wid = self.open(keys, title)
+                self.shoot(wid, name)
+                if client:
+                    self.assertEqual(self.client(wid), client)
+                if outer:
+                    self.assertEqual(self.outer(wid)[2:], outer)
+                self.assertCentred(wid)
+                if name == "alarms":
+                    help_wid = self.open(("alt+h",), L.ALARMHELP_TITLE, wid)
+                    self.shoot(help_wid, "alarmhelp")
+                    self.assertEqual(self.client(help_wid), L.ALARMHELP_CLIENT)
+                    self.assertCentred(help_wid)
+                    self.close(help_wid, L.ALARMHELP_TITLE)
+                self.close(wid, title)
+
+    def test_report_dialog(self):
+        self.app.set_port(8)
+        self.app.click("Send")
+        dlg = None
+        for _ in range(100):
+            others = [w for w in self.display.windows_of(self.app.program.pid)
+                      if self.display.title(w) != L.MAIN_TITLE]
+            if others:
+                dlg = others[0]
+                break
+            self.display.run(["sleep", "0.1"])
+        self.assertIsNotNone(dlg, "no report dialog")
+        self.shoot(dlg, "report")
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
+
+
+if __name__ == "__main__":
+    e2e.enter_private_namespace()
+    EXE = e2e.exe_from_env()
+    unittest.main()
