@@ -136,6 +136,7 @@ int TApplication::Run() {
     processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   if (main_form_ != nullptr) main_form_->hide();
+  terminated_ = false;  // the request is taken by this loop
   return 0;
 }
 

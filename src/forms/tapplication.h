@@ -67,8 +67,9 @@ public:
   void DestroyForms();
 
   // Shows the main form and processes messages until a quit request was
-  // noted at the top level (the main form closed); then hides the main form
-  // and returns 0. Without a main form it returns 0 at once.
+  // noted at the top level (the main form closed); then hides the main form,
+  // takes the request (Terminated() reads false again) and returns 0.
+  // Without a main form it returns 0 at once.
   int Run();
 
   // Dispatches every message pending now and returns.
@@ -79,7 +80,7 @@ public:
   void ProcessMessagesFor(std::chrono::milliseconds max_wait);
 
   // Notes a quit request; it takes effect in Run() once the running handler
-  // has returned. Terminated() stays true from then on.
+  // has returned. Terminated() stays true until Run() has taken it.
   void Terminate();
   bool Terminated() const { return terminated_; }
 
