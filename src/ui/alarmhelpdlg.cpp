@@ -1,5 +1,10 @@
 #include "ui/alarmhelpdlg.h"
 
+#include "forms/tmemo.h"
+
+#include <string>
+#include <vector>
+
 namespace quorvel::ui {
 
 Talarmhelp* alarmhelp = nullptr;
@@ -44,7 +49,24 @@ const std::array<std::string_view, 37> Talarmhelp::kText = {
     "",
 };
 
-Talarmhelp::Talarmhelp(forms::TObject* owner) : forms::TForm(owner) {}
-Talarmhelp::~Talarmhelp() = default;
+Talarmhelp::Talarmhelp(forms::TObject* owner) : forms::TForm(owner) {
+  alarmhelp = this;
+  SetCaption("Alarm Help");
+  SetBorderStyle(forms::bsDialog);
+  SetColor(forms::clBtnFace);
+  SetFont(forms::TFont{});
+  SetClientSize(642, 604);
+
+  Memo1 = new forms::TMemo(this);
+  Memo1->SetBounds(24, 16, 593, 569);
+  Memo1->SetFont(forms::TFont{.height_px = 13, .bold = true});
+  Memo1->SetLines(std::vector<std::string>(kText.begin(), kText.end()));
+
+  SetTabOrder({Memo1});
+  SetActiveControl(Memo1);
+}
+Talarmhelp::~Talarmhelp() {
+  if (alarmhelp == this) alarmhelp = nullptr;
+}
 
 }  // namespace quorvel::ui

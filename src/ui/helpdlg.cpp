@@ -1,5 +1,12 @@
 #include "ui/helpdlg.h"
 
+#include "forms/tbevel.h"
+#include "forms/tlabel.h"
+#include "forms/tmemo.h"
+
+#include <string>
+#include <vector>
+
 namespace quorvel::ui {
 
 THelp* Help = nullptr;
@@ -41,7 +48,48 @@ const std::array<std::string_view, 21> THelp::kRecalibrationText = {
     "that color. Click Send Trigger and Levels to set.",
 };
 
-THelp::THelp(forms::TObject* owner) : forms::TForm(owner) {}
-THelp::~THelp() = default;
+THelp::THelp(forms::TObject* owner) : forms::TForm(owner) {
+  Help = this;
+  SetCaption("Help");
+  SetBorderStyle(forms::bsDialog);
+  SetColor(forms::clBtnFace);
+  SetFont(forms::TFont{});
+  SetClientSize(745, 669);
+
+  const forms::TFont heading{.height_px = 13, .bold = true};
+
+  Label1 = new forms::TLabel(this);
+  Label1->SetBounds(152, 16, 174, 16);
+  Label1->SetFont(heading);
+  Label1->SetCaption("COMPORT SETUP HELP");
+
+  Label2 = new forms::TLabel(this);
+  Label2->SetBounds(152, 232, 164, 16);
+  Label2->SetFont(heading);
+  Label2->SetCaption("RECALIBRATION HELP");
+
+  Memo1 = new forms::TMemo(this);
+  Memo1->SetBounds(32, 32, 697, 177);
+  Memo1->SetFont(heading);
+  Memo1->SetLines(std::vector<std::string>(kPortSetupText.begin(), kPortSetupText.end()));
+
+  Memo2 = new forms::TMemo(this);
+  Memo2->SetBounds(32, 256, 697, 377);
+  Memo2->SetFont(heading);
+  Memo2->SetLines(
+      std::vector<std::string>(kRecalibrationText.begin(), kRecalibrationText.end()));
+
+  // Each frames its label and text box; bevels draw beneath the controls.
+  Bevel1 = new forms::TBevel(this);
+  Bevel1->SetBounds(8, 8, 729, 209);
+  Bevel2 = new forms::TBevel(this);
+  Bevel2->SetBounds(8, 224, 729, 417);
+
+  SetTabOrder({Memo1, Memo2});
+  SetActiveControl(Memo1);
+}
+THelp::~THelp() {
+  if (Help == this) Help = nullptr;
+}
 
 }  // namespace quorvel::ui
