@@ -143,8 +143,20 @@ void TForm::SetOuterSize(int width, int height) {
   ApplyOuterSize();
 }
 
+namespace {
+
+// Platforms that draw no frame of their own report an invented one (the
+// offscreen platform says 2 px): there the classic metrics stand.
+bool PlatformReportsFrames() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != u"offscreen" && platform != u"minimal" && platform != u"vnc" &&
+         platform != u"linuxfb" && platform != u"eglfs" && platform != u"minimalegl";
+}
+
+}  // namespace
+
 QMargins TForm::OuterMargins() const {
-  if (isVisible() && windowHandle() != nullptr) {
+  if (PlatformReportsFrames() && isVisible() && windowHandle() != nullptr) {
     const QMargins reported = windowHandle()->frameMargins();
     if (!reported.isNull()) return reported;
   }
@@ -233,6 +245,13 @@ void TForm::Show() {
   raise();
   // Without a window manager nothing else makes the window active.
   activateWindow();
+  // Platforms without a window system (offscreen) keep a hidden window as the
+  // focus window, so asking again to activate it is a no-op for Qt: the
+  // widget side has to be told directly.
+  if (QGuiApplication::focusWindow() == windowHandle() && windowHandle() != nullptr &&
+      QApplication::activeWindow() != this) {
+    QApplication::setActiveWindow(this);
+  }
 }
 
 void TForm::Hide() { hide(); }
