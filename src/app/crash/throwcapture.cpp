@@ -137,6 +137,8 @@ __attribute__((noinline)) void CaptureStack(RawStack& out) noexcept {
   Unwind(out, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
+void CaptureAllFrames(RawStack& out) noexcept { Unwind(out, 0); }
+
 std::uint64_t ThrowsRecorded() noexcept { return g_recorded.load(std::memory_order_relaxed); }
 
 }  // namespace quorvel::app::crash

@@ -47,6 +47,10 @@ std::optional<ThrowSite> ThrowSiteOf(const std::exception_ptr& failure) noexcept
 // unwinder); Warm-up calls it once at installation.
 void CaptureStack(RawStack& out) noexcept;
 
+// Every frame from the caller's own up, for the fatal signal path (which
+// unwinds through the signal frame into the failing code).
+void CaptureAllFrames(RawStack& out) noexcept;
+
 // Records of throws made so far (for tests that check the hook is in place).
 std::uint64_t ThrowsRecorded() noexcept;
 
