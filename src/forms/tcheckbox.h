@@ -22,6 +22,10 @@ public:
   void SetChecked(bool checked) { setChecked(checked); }
 
   TNotifyEvent OnClick;
+
+protected:
+  // A click anywhere in the box toggles it, as with the classic control.
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 }  // namespace quorvel::forms

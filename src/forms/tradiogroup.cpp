@@ -8,6 +8,19 @@
 #include <algorithm>
 
 namespace quorvel::forms {
+namespace {
+
+// A radio item answers a click anywhere in its box, as the classic controls
+// do, not only on its circle and text.
+class RadioItem final : public QRadioButton {
+public:
+  RadioItem(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+
+protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace
 
 TRadioGroup::TRadioGroup(TForm* form) : TControl<QGroupBox>(form) {
   group_ = new QButtonGroup(this);
@@ -37,7 +50,7 @@ void TRadioGroup::SetItems(const std::vector<std::string>& items) {
   }
   buttons_.clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    auto* button = new QRadioButton(QString::fromStdString(items[i]), this);
+    QRadioButton* button = new RadioItem(QString::fromStdString(items[i]), this);
     button->setFocusPolicy(Qt::ClickFocus);
     group_->addButton(button, static_cast<int>(i));
     buttons_.push_back(button);

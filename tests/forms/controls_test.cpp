@@ -1,0 +1,201 @@
+#include "forms/tbevel.h"
+#include "forms/tcheckbox.h"
+#include "forms/tlabel.h"
+#include "forms/tmainmenu.h"
+#include "forms/tmemo.h"
+#include "forms/tradiogroup.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QFontDatabase>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel::forms {
+namespace {
+
+TEST(MainMenu, ItemsRunTheirCommandsWithTheItemAsSender) {
+  TForm form(nullptr);
+  auto* menu = new TMainMenu(&form);
+  auto* file = new TMenuItem(menu, "&File");
+  auto* exit = new TMenuItem(file, "E&xit");
+  auto* help = new TMenuItem(menu, "&Help");  // a command on the bar itself
+  std::vector<TObject*> senders;
+  exit->OnClick = [&](TObject* s) { senders.push_back(s); };
+  help->OnClick = [&](TObject* s) { senders.push_back(s); };
+  ASSERT_TRUE(test::ShowActive(&form));
+
+  exit->Action()->trigger();
+  QTest::keyClick(&form, Qt::Key_H, Qt::AltModifier);
+  EXPECT_TRUE(test::PumpUntil([&] { return senders.size() == 2; }));
+  EXPECT_EQ(senders, (std::vector<TObject*>{exit, help}));
+  EXPECT_EQ(menu->Bar()->actions().size(), 2);
+  EXPECT_EQ(file->Items(), (std::vector<TMenuItem*>{exit}));
+  EXPECT_NE(file->Action()->menu(), nullptr);
+  EXPECT_EQ(help->Action()->menu(), nullptr);
+}
+
+TEST(MainMenu, ClickOfTheBarCommandRunsIt) {
+  TForm form(nullptr);
+  form.SetClientSize(300, 100);
+  auto* menu = new TMainMenu(&form);
+  new TMenuItem(menu, "&Setup");
+  auto* help = new TMenuItem(menu, "&Help");
+  int clicks = 0;
+  help->OnClick = [&](TObject*) { ++clicks; };
+  ASSERT_TRUE(test::ShowActive(&form));
+  const QRect place = menu->Bar()->actionGeometry(help->Action());
+  QTest::mouseClick(menu->Bar(), Qt::LeftButton, {}, place.center());
+  EXPECT_TRUE(test::PumpUntil([&] { return clicks == 1; }));
+}
+
+class RadioGroupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    group_ = new TRadioGroup(&form_);
+    group_->SetCaption("Select Color:");
+    group_->SetBounds(80, 80, 129, 89);
+    group_->SetItems({"Flashing Red", "Yellow/Amber", "Green"});
+    group_->SetItemIndex(0);
+  }
+  TForm form_{nullptr};
+  TRadioGroup* group_ = nullptr;
+};
+
+TEST_F(RadioGroupTest, ItemIndexFollowsClicksAndArrowKeys) {
+  ASSERT_TRUE(test::ShowActive(&form_));
+  EXPECT_EQ(group_->ItemIndex(), 0);
+  QTest::mouseClick(group_->Item(2), Qt::LeftButton);
+  EXPECT_EQ(group_->ItemIndex(), 2);
+  QTest::keyClick(group_->Item(2), Qt::Key_Up);
+  EXPECT_EQ(group_->ItemIndex(), 1);
+  group_->SetItemIndex(-1);
+  EXPECT_EQ(group_->ItemIndex(), -1);
+  group_->SetItemIndex(1);
+  EXPECT_EQ(group_->ItemIndex(), 1);
+}
+
+TEST_F(RadioGroupTest, ItemsShareTheHeightBelowTheCaptionEvenly) {
+  const int text_height = QFontMetrics(group_->font()).height();
+  const int usable = 89 - text_height - 5;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QRect item = group_->Item(i)->geometry();
+    EXPECT_EQ(item.height(), usable / 3);
+    EXPECT_EQ(item.top(), text_height + 1 + (usable % 3) / 2 + i * (usable / 3));
+    EXPECT_EQ(item.left(), 8);
+  }
+}
+
+// The group is one tab stop, held by the chosen item.
+TEST_F(RadioGroupTest, TabReachesOnlyTheChosenItem) {
+  group_->SetItemIndex(1);
+  std::vector<bool> tab_stops;
+  for (int i = 0; i < 3; ++i) tab_stops.push_back(group_->Item(i)->focusPolicy() & Qt::TabFocus);
+  EXPECT_EQ(tab_stops, (std::vector<bool>{false, true, false}));
+  ASSERT_TRUE(test::ShowActive(&form_));
+  group_->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), group_->Item(1));
+}
+
+TEST(Memo, KeepsTheLinesExactlyAndCannotBeChangedButCopied) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetBounds(24, 16, 200, 60);
+  const std::vector<std::string> lines = {"   -  Select the Alarm Settings.", "", "end  ", "x"};
+  memo->SetLines(lines);
+  EXPECT_EQ(memo->Lines(), lines);
+  ASSERT_TRUE(test::ShowActive(&form));
+  memo->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), memo);
+  QTest::keyClicks(memo, "typed");
+  QTest::keyClick(memo, Qt::Key_Delete);
+  EXPECT_EQ(memo->Lines(), lines);
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "   -  Select the Alarm Settings.\n\nend  \nx");
+}
+
+TEST(Memo, CaretMovesAndScrollsHiddenTextIntoView) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetBounds(0, 0, 200, 40);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30; ++i) lines.push_back("line " + std::to_string(i));
+  memo->SetLines(lines);
+  ASSERT_TRUE(test::ShowActive(&form));
+  memo->setFocus();
+  EXPECT_FALSE(memo->verticalScrollBar()->isVisible());
+  EXPECT_EQ(memo->textCursor().position(), 0);
+  for (int i = 0; i < 20; ++i) QTest::keyClick(memo, Qt::Key_Down);
+  EXPECT_EQ(memo->textCursor().blockNumber(), 20);
+  EXPECT_GT(memo->verticalScrollBar()->value(), 0);
+}
+
+TEST(Memo, WrapsAtTheRightEdge) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetBounds(0, 0, 120, 200);
+  memo->SetLines({"a line far too long for a box of one hundred and twenty pixels"});
+  form.Show();
+  const QTextLayout* layout = memo->document()->firstBlock().layout();
+  ASSERT_GT(layout->lineCount(), 1);
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    EXPECT_LE(layout->lineAt(i).naturalTextWidth(), memo->viewport()->width());
+  }
+}
+
+TEST(Controls, LabelsAndBevelsTakeNoInput) {
+  TForm form(nullptr);
+  auto* label = new TLabel(&form);
+  label->SetCaption("Level:");
+  auto* bevel = new TBevel(&form);
+  EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(bevel->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(bevel->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(label->Caption(), "Level:");
+  EXPECT_FALSE(label->WordWrap());
+}
+
+TEST(Controls, CheckBoxCheckedFollowsClicks) {
+  TForm form(nullptr);
+  auto* box = new TCheckBox(&form);
+  box->SetCaption("Enable Color Trigger (if equipped)");
+  box->SetBounds(80, 176, 201, 17);
+  ASSERT_TRUE(test::ShowActive(&form));
+  EXPECT_FALSE(box->Checked());
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(190, 8));  // right of the text
+  EXPECT_TRUE(box->Checked());
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_FALSE(box->Checked());
+}
+
+TEST(Controls, FontNameHeightBoldAndColorApply) {
+  TForm form(nullptr);
+  auto* label = new TLabel(&form);
+  label->SetFont(TFont{.height_px = 16, .bold = true, .color = clRed});
+  EXPECT_EQ(label->font().pixelSize(), 16);
+  EXPECT_TRUE(label->font().bold());
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  // The faces fonts-wine ships: MS Sans Serif, and Tahoma for its bold.
+  if (QFontDatabase::families().contains("MS Sans Serif")) {
+    EXPECT_EQ(QFontInfo(ToQFont(TFont{})).family(), "MS Sans Serif");
+    EXPECT_EQ(QFontInfo(label->font()).family(), "Tahoma");
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::forms
