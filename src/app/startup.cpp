@@ -1,0 +1,87 @@
+#include "app/startup.h"
+
+#include <QIcon>
+
+#include <utility>
+
+#include "app/crash/crashreporter.h"
+#include "forms/tapplication.h"
+#include "link/timerperiod.h"
+#include "ui/alarmdlg.h"
+#include "ui/alarmhelpdlg.h"
+#include "ui/commsdlg.h"
+#include "ui/helpdlg.h"
+#include "ui/main.h"
+#include "ui/wait_u.h"
+
+// The icon's resource lives in this static library; nothing else refers to
+// it, so it is pulled in by name (at global scope, as the macro needs).
+static void LoadProgramResources() { Q_INIT_RESOURCE(resources); }
+
+namespace quorvel::app {
+
+namespace {
+
+void ClearWindowGlobals() {
+  ui::frmWait = nullptr;
+  ui::alarmhelp = nullptr;
+  ui::alarms = nullptr;
+  ui::Help = nullptr;
+  ui::comsetup = nullptr;
+  ui::main = nullptr;
+}
+
+}  // namespace
+
+Program::Program(int& argc, char** argv, Reporter report)
+    : report_(std::move(report)),
+      application_(std::make_unique<forms::TApplication>(argc, argv)) {
+  application_->OnException = report_;
+  LoadProgramResources();
+  application_->SetIcon(QIcon(QStringLiteral(":/MAINICON")));
+  timer_period_ = std::make_unique<link::TimerPeriod>();
+}
+
+Program::~Program() {
+  DestroyWindows();
+  timer_period_.reset();
+  application_.reset();
+}
+
+void Program::CreateTheWindows(forms::TApplication& application) {
+  ui::main = application.CreateForm<ui::Tmain>();
+  ui::comsetup = application.CreateForm<ui::Tcomsetup>();
+  ui::Help = application.CreateForm<ui::THelp>();
+  ui::alarms = application.CreateForm<ui::Talarms>();
+  ui::alarmhelp = application.CreateForm<ui::Talarmhelp>();
+  ui::frmWait = application.CreateForm<ui::TfrmWait>();
+}
+
+bool Program::CreateWindows(const WindowCreation& create) {
+  try {
+    create(*application_);
+    return true;
+  } catch (...) {
+    // The main block's failure: reported like any other, then the program
+    // ends without having shown a window.
+    report_(std::current_exception());
+  }
+  DestroyWindows();
+  return false;
+}
+
+int Program::Run() { return application_->Run(); }
+
+void Program::DestroyWindows() {
+  application_->DestroyForms();
+  ClearWindowGlobals();
+}
+
+int RunProgram(int& argc, char** argv) {
+  Program program(argc, argv, &CrashReporter::Report);
+  if (!program.CreateWindows()) return 1;
+  program.Run();
+  return 0;
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,14 @@
+// The windows' tests share one application object, as the program does, and
+// run offscreen unless told otherwise (test discovery included).
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include "forms/tapplication.h"
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  quorvel::forms::TApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
