@@ -2,13 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "link/apdcomport.h"
-#include "link/frames.h"
-#include "support/ptypair.h"
 #include "sys/clock.h"
 
 namespace quorvel::link {
@@ -80,30 +76,6 @@ TEST(PacingWait, LastsUntilTheThirtySeventhTickBoundary) {
       EXPECT_EQ(calls, 1);
     }
   }
-}
-
-TEST(PacingWait, FramesSentInsideTheWaitGoOutInOrder) {
-  test::PtyPair pty;
-  SetDeviceNameForTesting([&](std::uint16_t) { return pty.SlavePath(); });
-  sys::FakeClock clock(55 * 100);
-  {
-    TApdComPort port(clock);
-    port.SendFrame(BuildColorTriggerFrame('G', 1, true));
-    int calls = 0;
-    port.PacingWait([&](std::chrono::milliseconds timeout) {
-      // A click handled inside the wait sends its frame (and paces it).
-      if (++calls == 3) {
-        port.SendFrame(BuildAlarmFrame(2, 1));
-        port.PacingWait([&](std::chrono::milliseconds inner) {
-          clock.Advance(static_cast<std::uint64_t>(inner.count()));
-        });
-      }
-      clock.Advance(static_cast<std::uint64_t>(timeout.count()));
-    });
-    port.SendFrame(BuildColorLevelFrame('G', 1, Level::Low, "500"));
-    EXPECT_EQ(pty.Read(19, 2s), "\x02" "8G11\x03" "\x02" "21\x03" "\x02" "9G10500\x03");
-  }
-  SetDeviceNameForTesting({});
 }
 
 TEST(PacingWait, RealClockWaitBlocksInThePump) {

@@ -20,6 +20,7 @@
 #include "link/frames.h"
 #include "porttestutil.h"
 #include "support/ptypair.h"
+#include "sys/clock.h"
 
 namespace quorvel::link {
 namespace {
@@ -380,6 +381,30 @@ TEST_F(ComPortTest, BytesFromTheConverterAreIgnoredAndDiscarded) {
   int waiting = -1;
   ASSERT_EQ(::ioctl(Com(1).SlaveFd(), FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 0);
+}
+
+TEST_F(ComPortTest, FramesSentInsideAPacingWaitGoOutInOrder) {
+  sys::FakeClock clock(55 * 100);
+  {
+    TApdComPort port(clock);
+    port.SendFrame(BuildColorTriggerFrame('G', 1, true));
+    int calls = 0;
+    port.PacingWait([&](std::chrono::milliseconds timeout) {
+      // A click handled inside the wait sends its frame (and paces it).
+      if (++calls == 3) {
+        port.SendFrame(BuildAlarmFrame(2, 1));
+        port.PacingWait([&](std::chrono::milliseconds inner) {
+          clock.Advance(static_cast<std::uint64_t>(inner.count()));
+        });
+      }
+      clock.Advance(static_cast<std::uint64_t>(timeout.count()));
+    });
+    // The nested wait ran whole (to 7645 ms); the outer one ended at its
+    // first check after that.
+    EXPECT_EQ(clock.NowMs(), 7700u);
+    port.SendFrame(BuildColorLevelFrame('G', 1, Level::Low, "500"));
+    EXPECT_EQ(Com(1).Read(19, 2s), "\x02" "8G11\x03" "\x02" "21\x03" "\x02" "9G10500\x03");
+  }
 }
 
 }  // namespace
