@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -74,9 +75,26 @@ TEST(ThrowCapture, RecordFollowsTheExceptionAcrossThreadsAndRethrows) {
   EXPECT_NE(SymbolisedThrowSite(failure).find("ThrowBadIdFromHere"), std::string::npos);
 }
 
-TEST(ThrowCapture, NoRecordForAnExceptionNeverThrown) {
-  EXPECT_FALSE(ThrowSiteOf(std::make_exception_ptr(std::runtime_error("made, not thrown"))));
+constexpr int kMakeLine = __LINE__ + 1;
+__attribute__((noinline)) std::exception_ptr MakeWithoutThrowing() { return std::make_exception_ptr(link::EBadId()); }
+
+TEST(ThrowCapture, ExceptionMadeWithoutThrowIsRecordedWhereItWasMade) {
+  const auto failure = MakeWithoutThrowing();
+  const std::string stack = SymbolisedThrowSite(failure);
+  EXPECT_NE(stack.find("report_test.cpp:" + std::to_string(kMakeLine)), std::string::npos) << stack;
   EXPECT_FALSE(ThrowSiteOf(std::exception_ptr()));
+}
+
+// A record goes with its object: an exception made later, unrecorded, at
+// the address a destroyed one had, must not find the old record.
+TEST(ThrowCapture, DestroyedExceptionLeavesNoRecordBehind) {
+  { const auto failure = Caught(ThrowBadIdFromHere); }
+  std::vector<std::exception_ptr> held;  // takes every slot a stale record would not hold
+  for (int k = 0; k < 64; ++k) held.push_back(MakeWithoutThrowing());
+  for (int i = 0; i < 16; ++i) {
+    const auto unrecorded = Caught(ThrowBadIdFromHere);
+    EXPECT_FALSE(ThrowSiteOf(unrecorded));
+  }
 }
 
 TEST(DescribeFailure, ClassMessageAndErrorCode) {
@@ -130,7 +148,9 @@ TEST(Report, TextHoldsEverySection) {
   for (const char* expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-TEST(Report, FallsBackToTheCatchSite) {
+TEST(Report, FallsBackToTheCatchSiteWhereNoRecordCouldBeTaken) {
+  std::vector<std::exception_ptr> held;  // every record slot in use
+  for (int k = 0; k < 64; ++k) held.push_back(MakeWithoutThrowing());
   ApplicationFacts application;
   Report report(std::make_exception_ptr(sys::Exception("made")), application, false);
   const std::string stack = report.CallStack();

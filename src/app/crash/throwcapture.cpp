@@ -105,6 +105,14 @@ Destructor Record(const void* object, Destructor destroy, const Registers& regis
   return destroy;
 }
 
+bool IsRecorded(const void* object) noexcept {
+  std::lock_guard lock(g_mutex);
+  for (const Slot& slot : g_slots) {
+    if (slot.object == object) return true;
+  }
+  return false;
+}
+
 using ThrowFunction = void (*)(void*, void*, void (*)(void*));
 
 ThrowFunction RuntimeThrow() noexcept {
@@ -142,6 +150,24 @@ void CaptureAllFrames(RawStack& out) noexcept { Unwind(out, 0); }
 std::uint64_t ThrowsRecorded() noexcept { return g_recorded.load(std::memory_order_relaxed); }
 
 }  // namespace quorvel::app::crash
+
+// An exception made without a throw (std::make_exception_ptr, the way the
+// serial port hands over an opening failure) is recorded where it is made,
+// its own throw site in effect; std::rethrow_exception later keeps the
+// record. Objects that our __cxa_throw recorded already pass straight on.
+namespace __cxxabiv1 {
+extern "C" __cxa_refcounted_exception* __cxa_init_primary_exception(void* object, std::type_info* type,
+                                                                    void (*destroy)(void*)) noexcept {
+  using namespace quorvel::app::crash;
+  using InitFunction = __cxa_refcounted_exception* (*)(void*, std::type_info*, void (*)(void*));
+  static const auto real = reinterpret_cast<InitFunction>(::dlsym(RTLD_NEXT, "__cxa_init_primary_exception"));
+  if (!IsRecorded(object)) {
+    Registers registers;  // not taken here: this is no throw
+    destroy = Record(object, destroy, registers, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+  return real(object, type, destroy);
+}
+}  // namespace __cxxabiv1
 
 // Takes the place of the C++ runtime's __cxa_throw for the whole process
 // (the executable's definition comes first in symbol lookup, also for throws
