@@ -5,12 +5,12 @@
 // COM1 and COM2 are pseudo-terminals whose other ends a helper reads, COM3
 // has no device. The script names, in QUORVEL_WINE_CAPTURE, the folder where
 // the helper keeps, for each COM n:
-//   comN.bin      every byte that arrived, in order;
-//   comN.termios  the line settings as the Unix side sees them;
-//   comN.hold     (made by the test) stop reading, so writes back up;
-//                 the helper answers with comN.held;
-//   comN.reset    (made by the test) restore the first settings and discard
-//                 what waits; the helper removes the file when done.
+//   lineN.bin      every byte that arrived, in order;
+//   lineN.termios  the line settings as the Unix side sees them;
+//   lineN.hold     (made by the test) stop reading, so writes back up;
+//                  the helper answers with lineN.held;
+//   lineN.reset    (made by the test) restore the first settings and discard
+//                  what waits; the helper removes the file when done.
 // Without it the port tests skip: on a real Windows machine COM1 may well be
 // a real line with something on it.
 
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -127,8 +128,9 @@ TEST(OpenErrorMapping, WindowsErrorGivesClassCodeAndMessage) {
     EXPECT_EQ(r.class_name, c.class_name);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.is_open_comm, c.is_open_comm);
-    EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), r.message), c.messages.end())
-        << "message: \"" << r.message << "\"";
+    const bool known =
+        std::find(c.messages.begin(), c.messages.end(), r.message) != c.messages.end();
+    EXPECT_TRUE(known) << "message: \"" << r.message << "\"";
   }
 }
 
@@ -168,7 +170,8 @@ protected:
   }
 
   std::filesystem::path File(int com, const char* what) const {
-    return folder_ / ("com" + std::to_string(com) + "." + what);
+    // "comN.*" would name the device COM n itself, so the files are "lineN.*".
+    return folder_ / ("line" + std::to_string(com) + "." + what);
   }
 
   template <typename Condition>
@@ -352,19 +355,37 @@ TEST_F(WinePortTest, ClosingAbandonsTheWriteInFlightAndDiscardsTheQueue) {
   auto port = std::make_unique<TApdComPort>();
   port->SetOpen(true);
 
+  // Fill until the queue stays full: the writer has taken what the line
+  // could hold and hangs in its write.
   constexpr std::size_t kChunk = 512;
   constexpr std::size_t kGiveUpAfter = 8u << 20;
   std::string sent;
-  for (int n = 0;; ++n) {
+  auto last_taken = std::chrono::steady_clock::now();
+  for (int n = 0;;) {
     ASSERT_LT(sent.size(), kGiveUpAfter) << "the held line never backed up";
     const std::string chunk(kChunk, static_cast<char>('A' + n % 26));
-    if (RaisedBy([&] { port->SendFrame(chunk); }).class_name == "EOutputBufferTooSmall") break;
-    sent += chunk;
+    if (RaisedBy([&] { port->SendFrame(chunk); }).class_name != "EOutputBufferTooSmall") {
+      sent += chunk;
+      ++n;
+      last_taken = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (sent.size() > TApdComPort::kOutSize &&
+        std::chrono::steady_clock::now() - last_taken > 300ms) {
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
   }
   const std::size_t queued = port->OutBuffUsed();
   ASSERT_GT(queued, 0u);
 
-  port.reset();  // closes: must not wait for the held line
+  // Closing must not wait for the held line. Should it hang all the same,
+  // say so rather than leave the run to its time limit.
+  std::future<void> closed = std::async(std::launch::async, [&] { port.reset(); });
+  if (closed.wait_for(kPatience) != std::future_status::ready) {
+    std::fprintf(stderr, "closing hung: the write in flight was not abandoned\n");
+    std::_Exit(3);
+  }
   Release(1);
 
   const std::string got = ArrivedWhenQuiet(1);
