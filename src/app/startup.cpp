@@ -6,6 +6,7 @@
 
 #include "app/crash/crashreporter.h"
 #include "forms/tapplication.h"
+#include "link/apdcomport.h"
 #include "link/timerperiod.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
@@ -79,8 +80,15 @@ void Program::DestroyWindows() {
 
 int RunProgram(int& argc, char** argv) {
   Program program(argc, argv, &CrashReporter::Report);
+  // A restart ends this process at once, without destroying the windows:
+  // give the port back first, so the new instance can open it.
+  CrashReporter::SetBeforeRestart([] {
+    if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
+  });
   if (!program.CreateWindows()) return 1;
   program.Run();
+  program.DestroyWindows();
+  CrashReporter::SetBeforeRestart({});
   return 0;
 }
 
