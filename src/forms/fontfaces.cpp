@@ -13,7 +13,6 @@ constexpr const char* kFallbackFamily = "Liberation Sans";
 struct Faces {
   bool registered = false;
   QString regular;  // family of ms_sans_serif.ttf, empty when missing
-  QString bold;     // family of tahomabd.ttf, empty when missing
 };
 
 Faces& TheFaces() {
@@ -35,9 +34,8 @@ bool RegisterFontFaces() {
   Faces& faces = TheFaces();
   if (!faces.registered) {
     faces.registered = true;
-    // Only the TrueType files: Qt draws the .fon bitmap faces fixed-pitch.
+    // Only the TrueType file: Qt draws the .fon bitmap faces fixed-pitch.
     faces.regular = AddFace(QString::fromLatin1(kWineFonts) + "ms_sans_serif.ttf");
-    faces.bold = AddFace(QString::fromLatin1(kWineFonts) + "tahomabd.ttf");
   }
   return !faces.regular.isEmpty();
 }
@@ -45,9 +43,12 @@ bool RegisterFontFaces() {
 QString ResolveFamily(const std::string& name, bool bold) {
   const QString requested = QString::fromStdString(name);
   if (requested.compare("MS Sans Serif", Qt::CaseInsensitive) != 0) return requested;
+  // The face has no bold, and fonts-wine's tahomabd.ttf draws with regular
+  // strokes under Qt 6.4 (wider, but not heavier): bold text takes Liberation
+  // Sans Bold, a true bold of about the same widths.
   const Faces& faces = TheFaces();
-  const QString& face = bold ? faces.bold : faces.regular;
-  return face.isEmpty() ? QString::fromLatin1(kFallbackFamily) : face;
+  if (bold || faces.regular.isEmpty()) return QString::fromLatin1(kFallbackFamily);
+  return faces.regular;
 }
 
 }  // namespace quorvel::forms

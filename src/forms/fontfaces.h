@@ -8,12 +8,12 @@
 
 namespace quorvel::forms {
 
-// Registers the fonts-wine faces (once); returns whether MS Sans Serif was
+// Registers the fonts-wine face (once); returns whether MS Sans Serif was
 // found. Needs the QGuiApplication.
 bool RegisterFontFaces();
 
-// "MS Sans Serif" regular: the fonts-wine face; bold: Tahoma Bold; either
-// missing: Liberation Sans. Other names are passed through.
+// "MS Sans Serif" regular: the fonts-wine face, Liberation Sans where it is
+// missing; bold: Liberation Sans Bold. Other names are passed through.
 QString ResolveFamily(const std::string& name, bool bold);
 
 }  // namespace quorvel::forms

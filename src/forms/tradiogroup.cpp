@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -85,6 +86,26 @@ QRadioButton* TRadioGroup::Item(int index) const {
 void TRadioGroup::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   ArrangeItems();
+}
+
+void TRadioGroup::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  const QFontMetrics metrics(font());
+  const int top = metrics.height() / 2;
+  const int w = width();
+  const int h = height();
+  // Etched frame: a shadow line with a highlight line just inside and below.
+  painter.setPen(QColor(clBtnShadow.r, clBtnShadow.g, clBtnShadow.b));
+  painter.drawRect(0, top, w - 2, h - top - 2);
+  painter.setPen(QColor(clBtnHighlight.r, clBtnHighlight.g, clBtnHighlight.b));
+  painter.drawRect(1, top + 1, w - 2, h - top - 2);
+  if (title().isEmpty()) return;
+  const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
+  painter.fillRect(caption, palette().color(backgroundRole()));
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::WindowText));
+  painter.drawText(caption.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+                   title());
 }
 
 void TRadioGroup::changeEvent(QEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
-// A captioned frame holding one column of radio items, laid out like the
-// classic radio group: the items share the height below the caption evenly.
+// A captioned frame holding one column of radio items, drawn and laid out
+// like the classic radio group: an etched frame whose top line runs through
+// the middle of the caption, the items sharing the height below the caption
+// evenly.
 // ItemIndex is the zero-based index of the chosen item, -1 for none, and
 // follows the technician's clicks. OnClick runs after a click changes it.
 
@@ -35,6 +37,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:

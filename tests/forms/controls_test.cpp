@@ -190,10 +190,13 @@ TEST(Controls, FontNameHeightBoldAndColorApply) {
   EXPECT_EQ(label->font().pixelSize(), 16);
   EXPECT_TRUE(label->font().bold());
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-  // The faces fonts-wine ships: MS Sans Serif, and Tahoma for its bold.
+  // MS Sans Serif from fonts-wine; its bold from Liberation Sans.
   if (QFontDatabase::families().contains("MS Sans Serif")) {
     EXPECT_EQ(QFontInfo(ToQFont(TFont{})).family(), "MS Sans Serif");
-    EXPECT_EQ(QFontInfo(label->font()).family(), "Tahoma");
+  }
+  if (QFontDatabase::families().contains("Liberation Sans")) {
+    EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
+    EXPECT_TRUE(QFontInfo(label->font()).bold());
   }
 }
 
