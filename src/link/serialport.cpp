@@ -34,10 +34,12 @@ std::function<std::string(std::uint16_t)> g_name_of;
 }  // namespace
 
 std::string DeviceName(std::uint16_t com_number) {
+  std::function<std::string(std::uint16_t)> name_of;
   {
     std::lock_guard lock(g_name_mutex);
-    if (g_name_of) return g_name_of(com_number);
+    name_of = g_name_of;
   }
+  if (name_of) return name_of(com_number);
   return detail::PlatformDeviceName(com_number);
 }
 
@@ -106,12 +108,13 @@ void TApdComPort::Impl::ClosePort() noexcept {
   }
   wake.notify_one();
   detail::Interrupt(*device);
+  // Output and input the driver holds, a write in flight included.
+  detail::Purge(*device);
   // The writer ends within a write call's time; nothing is dispatched while
   // waiting for it, so no command can run (and have its frame dropped)
   // while the port is closing.
   writer.join();
-  // Purged only now: the writer may have handed the driver a last few bytes
-  // between the stop and its end.
+  // Again, for what the writer may have handed the driver in its last moment.
   detail::Purge(*device);
   detail::CloseDevice(device);
   device = nullptr;

@@ -1,8 +1,14 @@
 #include "porttestutil.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "link/apdexception.h"
@@ -63,6 +69,49 @@ int OpenFdCount() {
     --count;  // the directory's own descriptor
   }
   return count;
+}
+
+FlockHolder::FlockHolder(const std::string& path) {
+  int ready[2];
+  int release[2];
+  if (::pipe(ready) != 0) return;
+  if (::pipe(release) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only async-signal-safe calls here: the parent may have threads.
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+    char byte;
+    n = ::read(release[0], &byte, 1);  // returns when the parent closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_fd_ = release[1];
+  pid_ = child;
+  char ok = 'n';
+  if (child > 0) {
+    while (::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(ready[0]);
+  holds_ = ok == 'y';
+}
+
+FlockHolder::~FlockHolder() {
+  if (release_fd_ >= 0) ::close(release_fd_);
+  if (pid_ > 0) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 }  // namespace quorvel::link::testing

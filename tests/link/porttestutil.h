@@ -33,4 +33,21 @@ std::chrono::microseconds ProcessCpuTime();
 // Open file descriptors of this process.
 int OpenFdCount();
 
+// Another process that opens `path` and holds it with flock(LOCK_EX) for as
+// long as this object lives.
+class FlockHolder final {
+public:
+  explicit FlockHolder(const std::string& path);
+  ~FlockHolder();
+  FlockHolder(const FlockHolder&) = delete;
+  FlockHolder& operator=(const FlockHolder&) = delete;
+  // Whether the child has the lock.
+  bool Holds() const { return holds_; }
+
+private:
+  int pid_ = -1;
+  int release_fd_ = -1;
+  bool holds_ = false;
+};
+
 }  // namespace quorvel::link::testing

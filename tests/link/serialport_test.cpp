@@ -216,10 +216,11 @@ TEST_F(ComPortTest, OtherComNumberWhileOpenDiscardsAndReopens) {
 
 TEST_F(ComPortTest, ComNumberOfMissingPortRaisesAndLeavesPortClosed) {
   TApdComPort port;
-  port.SendFrame("\x02" "0\x03");
+  OpenStalled(port, "\x02" "0\x03");
   const int fds = testing::OpenFdCount();
   EXPECT_EQ(Describe(RaisedBy([&] { port.SetComNumber(3); })), kBadIdText);
   EXPECT_FALSE(port.Open());
+  EXPECT_EQ(port.OutBuffUsed(), 0u);  // the old port's bytes went with its closing
   EXPECT_EQ(port.ComNumber(), 3);
   EXPECT_FALSE(Exclusive(Com(1)));
   EXPECT_LT(testing::OpenFdCount(), fds);  // COM 1 released, nothing of COM 3 kept
@@ -253,13 +254,13 @@ TEST_F(ComPortTest, FailedOpeningRaisesAndIsRetried) {
     std::function<void()> arrange;
     std::string raised;
   };
-  int holder = -1;
+  std::unique_ptr<testing::FlockHolder> holder;
   const Case kCases[] = {
       {"no such device", 3, [] {}, kBadIdText},
-      {"held by another opener's flock", 1,
+      {"held by another process's flock", 1,
        [&] {
-         holder = ::open(Com(1).SlavePath().c_str(), O_RDWR | O_NOCTTY);
-         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+         holder = std::make_unique<testing::FlockHolder>(Com(1).SlavePath());
+         ASSERT_TRUE(holder->Holds());
        },
        kAlreadyOpenText},
       {"not a terminal", 4, [] {},
@@ -278,10 +279,7 @@ TEST_F(ComPortTest, FailedOpeningRaisesAndIsRetried) {
     }
     EXPECT_EQ(Describe(RaisedBy([&] { port.SetOpen(true); })), c.raised);
     EXPECT_FALSE(port.Open());
-    if (holder >= 0) {
-      ::close(holder);
-      holder = -1;
-    }
+    holder.reset();
   }
 }
 
