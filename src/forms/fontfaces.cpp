@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace quorvel::forms {
@@ -46,8 +47,13 @@ QString ResolveFamily(const std::string& name, bool bold) {
   // The face has no bold, and fonts-wine's tahomabd.ttf draws with regular
   // strokes under Qt 6.4 (wider, but not heavier): bold text takes Liberation
   // Sans Bold, a true bold of about the same widths.
+  // The fonts-wine face holds bitmap strikes only: under high-dpi scaling it
+  // stays at its 96-dpi size while everything around it grows, so a scaled
+  // display takes the scalable Liberation Sans.
   const Faces& faces = TheFaces();
-  if (bold || faces.regular.isEmpty()) return QString::fromLatin1(kFallbackFamily);
+  if (bold || faces.regular.isEmpty() || qApp == nullptr || qApp->devicePixelRatio() != 1.0) {
+    return QString::fromLatin1(kFallbackFamily);
+  }
   return faces.regular;
 }
 

@@ -4,9 +4,10 @@
 // Sizes are character heights in pixels at 96 dpi (11 px = 8 pt), applied as
 // Qt pixel sizes; Qt's high-dpi scaling takes care of larger screens.
 // "MS Sans Serif" resolves to the TrueType face shipped with fonts-wine (a
-// proportional face with strikes for 11 px), to Liberation Sans where that
-// file is missing, and its bold to Liberation Sans Bold: the face has no bold,
-// and fonts-wine's Tahoma Bold draws no heavier than regular under Qt 6.4.
+// proportional face of bitmap strikes only), to Liberation Sans where that
+// file is missing or the display is scaled (the strikes do not scale), and
+// its bold to Liberation Sans Bold: the face has no bold, and fonts-wine's
+// Tahoma Bold draws no heavier than regular under Qt 6.4.
 
 #include <QFont>
 
