@@ -257,9 +257,12 @@ for tool in x86_64-w64-mingw32-g++-posix "$wine" "$wineserver" "$python" unshare
 done
 
 started=$SECONDS
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sys_tests link_win_tests
+configure=(-DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF)
+# The toolchain is fixed when the build folder is made; naming it again
+# only draws a warning.
+[[ -f $build/CMakeCache.txt ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B "$build" "${configure[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
 echo "cross-build done in $((SECONDS - started)) s"
 
 if ! unshare -m --propagation private true 2>/dev/null; then

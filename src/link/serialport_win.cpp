@@ -82,7 +82,8 @@ std::string PlatformDeviceName(std::uint16_t com_number) {
 }
 
 Device* OpenDevice(const std::string& name) {
-  auto* device = new Device;
+  auto* device = new (std::nothrow) Device;
+  if (device == nullptr) std::rethrow_exception(MakeOpenError(ERROR_NOT_ENOUGH_MEMORY, name));
   device->handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (device->handle == INVALID_HANDLE_VALUE) FailOpening(device, GetLastError(), name);
