@@ -344,6 +344,15 @@ void TForm::hideEvent(QHideEvent* event) {
   left_at_ = pos();
   QWidget* focus = focusWidget();
   if (focus != nullptr && isAncestorOf(focus)) focus_at_hide_ = focus;
+  // An active window that goes away hands the activation back to the main
+  // window, as the window system does for an owned window (a modal showing
+  // gives it back to the window that was active before it, in ShowModal).
+  const bool was_active = isActiveWindow() ||
+                          (windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle());
+  if (!modal_ && !IsMainForm() && was_active && Application != nullptr) {
+    TForm* main = Application->MainForm();
+    if (main != nullptr && main->isVisible()) main->activateWindow();
+  }
 }
 
 void TForm::moveEvent(QMoveEvent* event) {

@@ -250,6 +250,20 @@ TEST(Form, FocusIsGivenBackAcrossModalShowings) {
   EXPECT_EQ(second, d.cancel);
 }
 
+// The wait window: shown in front of the main window and hidden again, the
+// main window takes the keyboard again.
+TEST(Form, HidingAnActiveWindowActivatesTheMainWindowAgain) {
+  TForm* main_form = Application->MainForm();
+  ASSERT_TRUE(test::ShowActive(main_form));
+  TForm wait(nullptr);
+  wait.SetBorderStyle(bsNone);
+  wait.Show();
+  ASSERT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == &wait; }));
+  wait.Hide();
+  EXPECT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == main_form; }));
+  main_form->Hide();
+}
+
 TEST(Form, FirstShowingCenteredLaterOnesWhereItWasLeft) {
   Dialog d;  // fixed dialog frame: 3 px each side, caption 19 px
   d.form->Show();
