@@ -239,7 +239,7 @@ if [[ ${1:-} == --inside ]]; then
   for program in "${programs[@]}"; do
     name=$(basename "$program" .exe)
     echo "--- $name (Wine)"
-    timeout -k 5 90 "$wine" "$build/$program" "${gtest_args[@]}" \
+    timeout -k 5 60 "$wine" "$build/$program" "${gtest_args[@]}" \
       "--gtest_output=xml:$(windows_path "$run/results/$name.xml")" || status=1
   done
   "$wineserver" -k || true
