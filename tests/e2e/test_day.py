@@ -103,12 +103,13 @@ class ColorTest(DayTest):
     def test_full_color_programming_is_paced_and_shows_the_wait_window(self):
         self.app.prepare_colors(2, 1, True, "500", "1000")  # Green, set "2", enabled
         self.app.click("Button3")
-        self.assertIsNotNone(self.display.find(L.WAIT_TITLE, timeout=2), "no wait window")
         arrivals = []
         for expected in ("02 38 47 31 31 03", "02 39 47 31 30 35 30 30 03",
                          "02 39 47 31 31 31 30 30 30 03"):
             self.assertFrames(1, frames(expected), timeout=4)
             arrivals.append(time.monotonic())
+            if len(arrivals) == 1:  # read promptly first, then look
+                self.assertIsNotNone(self.display.find(L.WAIT_TITLE, timeout=1), "no wait window")
         for a, b in zip(arrivals, arrivals[1:]):
             self.assertGreater(b - a, PACING_MIN)
         self.assertIsNotNone(self.display.find(L.WAIT_TITLE, timeout=0), "wait window gone early")
@@ -155,26 +156,14 @@ class ExitTest(DayTest):
 class MissingPortTest(DayTest):
     PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
 
-    def report_dialog(self, timeout=10.0):
-        """The crash reporter's dialog: the program's visible window that is
-        not one of its own forms."""
-        ours = {L.MAIN_TITLE}
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for wid in self.display.windows_of(self.app.program.pid):
-                if self.display.title(wid) not in ours:
-                    return wid
-            time.sleep(0.1)
-        self.fail("no report dialog")
-
     def test_report_dialog_crash_log_and_the_program_goes_on(self):
         log = self.app.program.path_beside(".elf")
         self.app.set_port(8)
         self.app.enter("Edit1", "42")
         self.app.click("Send")
-        dlg = self.report_dialog()
+        dlg = self.app.report_dialog()
         self.display.key("Return")  # Enter acts as OK
-        self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
+        self.assertTrue(self.display.wait_closed(dlg))
         with open(log, encoding="latin-1") as f:
             self.assertIn("ie_BadId - Specified comport doesn't exist", f.read())
         self.assertTrue(self.app.program.running())
@@ -186,11 +175,11 @@ class MissingPortTest(DayTest):
         self.app.set_port(8)
         for report in range(1, 5):
             self.app.click("Send")
-            dlg = self.report_dialog()
+            dlg = self.app.report_dialog()
             if report < 4:
                 self.display.key("Return")
-                self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
-        RESTART.press(self, dlg)
+                self.assertTrue(self.display.wait_closed(dlg))
+        self.display.key("alt+r")  # the fourth report offers "&Restart"
         self.assertEqual(self.app.program.wait(10), 1)
         again = self.display.find(L.MAIN_TITLE, timeout=20)
         self.assertIsNotNone(again, "no new instance")
@@ -204,17 +193,6 @@ class MissingPortTest(DayTest):
         _, status = os.waitpid(pid, 0)
         e2e.CHILDREN.extra_pids.discard(pid)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-
-
-class _Restart:
-    """How the report dialog's restart button is pressed."""
-
-    @staticmethod
-    def press(test, dlg):
-        test.display.key("alt+r")
-
-
-RESTART = _Restart()
 
 
 if __name__ == "__main__":

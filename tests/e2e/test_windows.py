@@ -41,9 +41,11 @@ class WindowsTest(unittest.TestCase):
         return (w, h - (L.MENU_BAR_HEIGHT if menu else 0))
 
     def assertCentred(self, wid):
+        # A few pixels of slack: a window is placed before the window manager
+        # has framed it, with the classic frame widths rather than openbox's.
         x, y, w, h = self.outer(wid)
-        self.assertLessEqual(abs((x + w / 2) - SCREEN[0] / 2), 2, "not centred across")
-        self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 2, "not centred down")
+        self.assertLessEqual(abs((x + w / 2) - SCREEN[0] / 2), 4, "not centred across")
+        self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 4, "not centred down")
 
     def open(self, keys, title, wid=None):
         self.display.activate(wid or self.app.main)
@@ -52,7 +54,7 @@ class WindowsTest(unittest.TestCase):
 
     def close(self, wid, title):
         self.display.close_box(wid)
-        self.assertTrue(self.display.wait_gone(title), f"{title} did not close by its close box")
+        self.assertTrue(self.display.wait_closed(wid), f"{title} did not close by its close box")
 
     def test_main_window_and_its_wait_window(self):
         main = self.app.main
@@ -78,35 +80,34 @@ class WindowsTest(unittest.TestCase):
         for name, keys, title, client, outer in cases:
             with self.subTest(name):
                 wid = self.open(keys, title)
-                self.shoot(wid, name)
-                if client:
-                    self.assertEqual(self.client(wid), client)
-                if outer:
-                    self.assertEqual(self.outer(wid)[2:], outer)
-                self.assertCentred(wid)
-                if name == "alarms":
-                    help_wid = self.open(("alt+h",), L.ALARMHELP_TITLE, wid)
-                    self.shoot(help_wid, "alarmhelp")
-                    self.assertEqual(self.client(help_wid), L.ALARMHELP_CLIENT)
-                    self.assertCentred(help_wid)
-                    self.close(help_wid, L.ALARMHELP_TITLE)
-                self.close(wid, title)
+                try:
+                    self.shoot(wid, name)
+                    if client:
+                        self.assertEqual(self.client(wid), client)
+                    if outer:
+                        self.assertEqual(self.outer(wid)[2:], outer)
+                    self.assertCentred(wid)
+                    if name == "alarms":
+                        self.check_alarm_help(wid)
+                finally:
+                    self.close(wid, title)
+
+    def check_alarm_help(self, alarms):
+        wid = self.open(("alt+h",), L.ALARMHELP_TITLE, alarms)
+        try:
+            self.shoot(wid, "alarmhelp")
+            self.assertEqual(self.client(wid), L.ALARMHELP_CLIENT)
+            self.assertCentred(wid)
+        finally:
+            self.close(wid, L.ALARMHELP_TITLE)
 
     def test_report_dialog(self):
         self.app.set_port(8)
         self.app.click("Send")
-        dlg = None
-        for _ in range(100):
-            others = [w for w in self.display.windows_of(self.app.program.pid)
-                      if self.display.title(w) != L.MAIN_TITLE]
-            if others:
-                dlg = others[0]
-                break
-            self.display.run(["sleep", "0.1"])
-        self.assertIsNotNone(dlg, "no report dialog")
+        dlg = self.app.report_dialog()
         self.shoot(dlg, "report")
         self.display.key("Return")
-        self.assertTrue(self.display.wait_gone(self.display.title(dlg)))
+        self.assertTrue(self.display.wait_closed(dlg))
 
 
 if __name__ == "__main__":

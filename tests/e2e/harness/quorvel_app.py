@@ -53,6 +53,20 @@ class Quorvel:
             raise AssertionError(f"window {title!r} did not appear")
         return wid
 
+    def report_dialog(self, timeout: float = 10.0) -> int:
+        """The crash reporter's dialog, once it has the focus: the program's
+        visible window that is none of its forms."""
+        ours = {L.MAIN_TITLE, L.WAIT_TITLE}
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for wid in self.display.windows_of(self.program.pid):
+                if self.display.title(wid) not in ours:
+                    if not self.display.wait_active(wid):
+                        raise AssertionError("report dialog did not get the focus")
+                    return wid
+            time.sleep(0.1)
+        raise AssertionError("no report dialog")
+
     def set_port(self, com: int) -> None:
         """Setup > Communications Setup, choose COM n, OK."""
         self.menu("alt+s", "c")

@@ -381,6 +381,19 @@ class Display:
             time.sleep(0.05)
         return False
 
+    def viewable(self, wid: int) -> bool:
+        r = self.run(["xwininfo", "-id", str(wid)], check=False)
+        return r.returncode == 0 and "Map State: IsViewable" in r.stdout
+
+    def wait_closed(self, wid: int, timeout: float = 10.0) -> bool:
+        """Waits until the window is unmapped or destroyed."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.viewable(wid):
+                return True
+            time.sleep(0.05)
+        return False
+
     def geometry(self, wid: int) -> tuple[int, int, int, int]:
         """(x, y, width, height) of a window's own area, in root coordinates."""
         out = self.run(["xwininfo", "-id", str(wid)]).stdout
@@ -406,6 +419,15 @@ class Display:
     def active(self) -> int | None:
         r = self.run(["xdotool", "getactivewindow"], check=False)
         return int(r.stdout) if r.returncode == 0 and r.stdout.strip() else None
+
+    def wait_active(self, wid: int, timeout: float = 5.0) -> bool:
+        """Waits until `wid` has the input focus (a window just mapped may not yet)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.active() == wid:
+                return True
+            time.sleep(0.05)
+        return False
 
     def pid_of(self, wid: int) -> int | None:
         r = self.run(["xdotool", "getwindowpid", str(wid)], check=False)
