@@ -23,7 +23,8 @@
 # skips with a message where none can be made.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+self=$(readlink -f "$0")
+root=$(cd "$(dirname "$self")/.." && pwd)
 build=$root/build-win
 run=$build/wine-run
 capture=$run/capture
@@ -273,7 +274,7 @@ fi
 mkdir -p "$run"
 started=$SECONDS
 wine_status=0
-unshare -m --propagation private -- "$0" --inside "$@" || wine_status=$?
+unshare -m --propagation private -- "$self" --inside "$@" || wine_status=$?
 echo "Wine run done in $((SECONDS - started)) s"
 
 summary=0
