@@ -113,8 +113,8 @@ TEST(Timer, EnabledTrueToTrueKeepsTheCount) {
     log.events.emplace_back("tick");
     timer.SetEnabled(false);
   };
-  QTimer::singleShot(200, Application, [&] { timer.SetEnabled(true); });
-  log.Mark("600 ms", 600);  // a restarted count would tick here
+  QTimer::singleShot(300, Application, [&] { timer.SetEnabled(true); });
+  log.Mark("600 ms", 600);  // a count restarted at 300 ms would tick at 700
   ASSERT_TRUE(log.WaitFor("600 ms"));
   EXPECT_EQ(log.events, (std::vector<std::string>{"tick", "600 ms"}));
 }
