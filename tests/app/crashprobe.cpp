@@ -114,7 +114,12 @@ int DivideByZero(int divisor) {
 }
 
 int Signal(const std::string& name) {
-  if (name == "SEGV") *static_cast<volatile int*>(nullptr) = 1;
+  if (name == "SEGV") {
+    // A page that may not be touched (not null, which a sanitizer would catch first).
+    auto* page = static_cast<volatile int*>(
+        ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page[0] = 1;
+  }
   if (name == "FPE") return DivideByZero(0);
   if (name == "ILL") __builtin_trap();
   if (name == "ABRT") std::abort();

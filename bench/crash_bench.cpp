@@ -1,0 +1,95 @@
+// The crash reporter's two costs that a technician can feel: the time from an
+// exception to the compact report dialog on screen (target: under 50 ms,
+// the first report of a process included, whose symbolisation is slow), and
+// the time to add a report to a full 32-report crash log (target: under
+// 10 ms; it syncs to disk, so the figure depends on the file system).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/crash/crashlog.h"
+#include "app/crash/crashreporter.h"
+#include "app/crash/reportdialog.h"
+#include "forms/dispatch.h"
+#include "forms/tapplication.h"
+#include "link/apdexception.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvel::app::CrashReporter;
+using quorvel::app::crash::CrashLog;
+using quorvel::app::crash::LogFormat;
+using Clock = std::chrono::steady_clock;
+
+fs::path g_dir;
+
+// A report of the usual size: general part, 30 frames, 60 modules.
+std::string TypicalReport(int number) {
+  std::string text = "General information\nDate and time: 2026-12-20 20:00:00.000 (UTC+0000)\n";
+  text += "Exception class: EBadId\nMessage: ie_BadId - Specified comport doesn't exist\nNumber " +
+          std::to_string(number) + "\n";
+  for (int i = 0; i < 30; ++i) {
+    text += "#" + std::to_string(i) + "  0x00005555deadbeef quorvel::ui::Tmain::SendClick at /src/ui/main.cpp:172\n";
+  }
+  for (int i = 0; i < 60; ++i) {
+    text += "0x00007f0000000000  /usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6  build id "
+            "0123456789abcdef0123456789abcdef01234567\n";
+  }
+  return text;
+}
+
+void BM_AppendToFull32ReportLog(benchmark::State& state) {
+  const CrashLog log((g_dir / "append.elf").string());
+  for (int i = 0; i < 32; ++i) log.Append(TypicalReport(i));
+  int number = 32;
+  for (auto _ : state) {
+    if (!log.Append(TypicalReport(number++))) state.SkipWithError("log not writable");
+  }
+  state.counters["log_bytes"] = static_cast<double>(fs::file_size(g_dir / "append.elf"));
+}
+BENCHMARK(BM_AppendToFull32ReportLog)->Unit(benchmark::kMillisecond);
+
+// From the throw in an event handler to the dialog's first moment on screen;
+// the dialog is then closed and the report logged, outside the timing.
+void BM_ExceptionToCompactDialog(benchmark::State& state) {
+  CrashReporter::SetLogPathForTesting((g_dir / "dialog.elf").string());
+  Clock::time_point shown;
+  CrashReporter::SetOnDialogShownForTesting([&](quorvel::app::crash::ReportDialog& dialog) {
+    shown = Clock::now();
+    dialog.OkButton->Click();
+  });
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+  }
+  CrashReporter::SetOnDialogShownForTesting({});
+}
+// The first report of the process (cold symboliser), then the later ones.
+BENCHMARK(BM_ExceptionToCompactDialog)->Name("BM_ExceptionToCompactDialog/first")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExceptionToCompactDialog)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  CrashReporter::Install(argc, argv);
+  std::string pattern = (fs::temp_directory_path() / "crash-bench-XXXXXX").string();
+  g_dir = ::mkdtemp(pattern.data());
+  int qt_argc = 1;
+  quorvel::forms::TApplication application(qt_argc, argv);
+  application.OnException = &CrashReporter::Report;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::remove_all(g_dir);
+  CrashReporter::Remove();
+  return 0;
+}
