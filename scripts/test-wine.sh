@@ -218,9 +218,9 @@ if [[ ${1:-} == --inside ]]; then
     timeout -k 5 60 "$wineserver" --wait || true
     echo "prefix created in $((SECONDS - started)) s"
   fi
-  # Wine's own scan gives COM n to /dev/ttyS(n-1); COM3 must stay without a
-  # device. Links left by older runs are dropped, the scan redoes the rest.
-  rm -f "$prefix"/dosdevices/com[3-9] "$prefix"/dosdevices/com[1-9][0-9]
+  # Wine's own scan gives COM n to /dev/ttyS(n-1) when it starts; COM3 must
+  # stay without a device.
+  rm -f "$prefix"/dosdevices/com[1-9] "$prefix"/dosdevices/com[1-9][0-9]
   timeout -k 5 60 "$wine" cmd /c exit >/dev/null 2>&1 || true
   for n in 1 2; do
     target=$(readlink "$prefix/dosdevices/com$n" || true)
@@ -244,6 +244,9 @@ if [[ ${1:-} == --inside ]]; then
       "--gtest_output=xml:$(windows_path "$run/results/$name.xml")" || status=1
   done
   "$wineserver" -k || true
+  # Outside this namespace /dev/ttyS0 is the console: leave the prefix
+  # without links to it.
+  rm -f "$prefix"/dosdevices/com[1-9] "$prefix"/dosdevices/com[1-9][0-9]
   exit "$status"
 fi
 
