@@ -37,11 +37,26 @@ struct FakeInputs {
 };
 
 TEST(ColorSequence, TickedSendsTriggerLowHigh) {
-  FakeInputs in{.set_index = 1, .low = "500", .high = "1000"};
-  std::vector<std::string> sent;
-  ColorSequence('G', true).Run(in.Get(), [&](const sys::AnsiString& f) { sent.push_back(f); });
-  EXPECT_EQ(sent, (std::vector<std::string>{"\x02" "8G11\x03", "\x02" "9G10500\x03",
-                                            "\x02" "9G111000\x03"}));
+  const struct {
+    const char* name;
+    char letter;
+    int set_index;
+    const char* low;
+    const char* high;
+    std::vector<std::string> frames;
+  } kCases[] = {
+      {"green, set 2", 'G', 1, "500", "1000",
+       {"\x02" "8G11\x03", "\x02" "9G10500\x03", "\x02" "9G111000\x03"}},
+      {"empty boxes carry no value", 'Y', 0, "", "",
+       {"\x02" "8Y01\x03", "\x02" "9Y00\x03", "\x02" "9Y01\x03"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeInputs in{.set_index = c.set_index, .low = c.low, .high = c.high};
+    std::vector<std::string> sent;
+    ColorSequence(c.letter, true).Run(in.Get(), [&](const sys::AnsiString& f) { sent.push_back(f); });
+    EXPECT_EQ(sent, c.frames);
+  }
 }
 
 TEST(ColorSequence, ClearSendsOneFrameAndReadsNoLevels) {

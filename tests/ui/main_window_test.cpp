@@ -195,13 +195,14 @@ TEST_F(MainWindowTest, TickedSequenceSendsTriggerLowHighWithWaitWindow) {
   struct Sample {
     std::string wire;
     bool waiting = false;
+    std::string status;
   };
   std::vector<Sample> samples;
   std::string wire;
   for (const int at : {1000, 3000, 5000}) {
     At(milliseconds(at), [&] {
       wire += WireNow();
-      samples.push_back({wire, frmWait->Visible()});
+      samples.push_back({wire, frmWait->Visible(), main->Label2->Caption()});
     });
   }
   Click(main->Button3);
@@ -211,6 +212,10 @@ TEST_F(MainWindowTest, TickedSequenceSendsTriggerLowHighWithWaitWindow) {
   EXPECT_EQ(Hex(samples[1].wire), Hex(trigger + low));
   EXPECT_EQ(Hex(samples[2].wire), Hex(trigger + low + high));
   for (const Sample& s : samples) EXPECT_TRUE(s.waiting);
+  // Timer1's first tick, 3000 ms after the window's creation, came on time
+  // inside a wait.
+  EXPECT_EQ(samples[0].status, "");
+  EXPECT_EQ(samples[2].status, " ");
   EXPECT_EQ(Hex(wire), Hex(trigger + low + high));
   EXPECT_FALSE(frmWait->Visible());
   EXPECT_TRUE(failures_.empty());
