@@ -86,7 +86,14 @@ int RunProgram(int& argc, char** argv) {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
   if (!program.CreateWindows()) return 1;
-  program.Run();
+  try {
+    program.Run();
+  } catch (...) {
+    // An exception that escapes the main block (handlers have their own
+    // hand-over): reported, then the program ends with exit code 1.
+    CrashReporter::Report(std::current_exception());
+    return 1;
+  }
   program.DestroyWindows();
   CrashReporter::SetBeforeRestart({});
   return 0;

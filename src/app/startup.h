@@ -12,7 +12,8 @@
 // back and the application object freed.
 //
 // A failure while the windows are created is reported and ends the program
-// with exit code 1 before any window was shown. The port is not opened here.
+// with exit code 1 before any window was shown; so does one that escapes the
+// message loop itself. The port is not opened here.
 
 #include <exception>
 #include <functional>
