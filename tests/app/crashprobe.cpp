@@ -9,7 +9,11 @@
 //                                  one: it writes MARKER.child and waits
 //   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT
 //   crashprobe headless N TAG      N reports without a GUI (logged only)
-// Dialogs are answered by pressing OK (Restart at the 4th in restart mode).
+//   crashprobe uncaught            an exception leaves main()
+//   crashprobe show N              N reports whose dialogs wait for a person
+//                                  (to look at the dialog on a display)
+// Dialogs are otherwise answered by pressing OK (Restart at the 4th in
+// restart mode).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -134,6 +138,15 @@ int Signal(const std::string& name) {
   return 2;
 }
 
+int Show(int& argc, char** argv, int count) {
+  quorvel::forms::TApplication application(argc, argv);
+  application.OnException = &CrashReporter::Report;
+  for (int i = 0; i < count; ++i) {
+    quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+  }
+  return 0;
+}
+
 int Headless(int count, const std::string& tag) {
   for (int i = 0; i < count; ++i) {
     CrashReporter::Report(std::make_exception_ptr(quorvel::sys::Exception(tag + " " + std::to_string(i))));
@@ -158,6 +171,8 @@ int main(int argc, char** argv) {
   if (mode == "startup-failure") result = StartupFailure(argc, argv);
   if (mode == "restart" && argc > 2) result = Restart(argc, argv);
   if (mode == "signal" && argc > 2) result = Signal(argv[2]);
+  if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");
+  if (mode == "show" && argc > 2) result = Show(argc, argv, std::atoi(argv[2]));
   if (mode == "headless" && argc > 3) result = Headless(std::atoi(argv[2]), argv[3]);
   CrashReporter::Remove();
   return result;

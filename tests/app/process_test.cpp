@@ -91,6 +91,15 @@ TEST_F(ProcessTest, StartupFailureIsReportedThenExitCode1BeforeAnyWindowShows) {
   EXPECT_NE(reports[0].find("Application: crashprobe\n"), std::string_view::npos);
 }
 
+TEST_F(ProcessTest, ExceptionLeavingTheMainBlockIsReportedThenExitCode1) {
+  const int status = Run({"uncaught"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u) << log_;
+  EXPECT_NE(reports[0].find("Message: left the main block\n"), std::string_view::npos);
+}
+
 TEST_F(ProcessTest, LogNextToTheExecutableKeeps32ReportsAcrossRuns) {
   for (int run = 0; run < 3; ++run) {
     const int status = Run({"headless", "15", "run" + std::to_string(run)});

@@ -201,12 +201,14 @@ void HandOver(const std::shared_ptr<Report>& report) {
 }
 
 [[noreturn]] void OnTerminate() {
-  // An exception that reached the top of a thread not run by RunGuarded.
+  // An exception that reached the top of the main block, or of a thread not
+  // run by RunGuarded: reported like any other, then the process ends with
+  // exit code 1, as after a failed start-up.
   if (const std::exception_ptr failure = std::current_exception()) {
     CrashReporter::Report(failure);
-    // The abort that follows is this failure's end, not a second report.
-    ::signal(SIGABRT, SIG_DFL);
+    std::_Exit(1);
   }
+  // std::terminate for another cause: the usual abort (and its signal report).
   std::abort();
 }
 

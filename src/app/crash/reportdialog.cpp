@@ -3,7 +3,10 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "app/crash/report.h"
 
@@ -11,7 +14,7 @@ namespace quorvel::app::crash {
 namespace {
 
 // Client sizes and positions in 96-dpi pixels.
-constexpr int kCompactWidth = 460;
+constexpr int kCompactWidth = 520;
 constexpr int kCompactHeight = 128;
 constexpr int kDetailedWidth = 680;
 constexpr int kDetailedHeight = 480;
@@ -99,7 +102,21 @@ void ReportDialog::ApplyView() {
   }
   CopyBox->SetBounds(kMargin, buttons_top + 4, right - 2 * kMargin, 17);
   DetailsButton->SetCaption(details_shown_ ? "<< &Details" : "&Details >>");
+  if (!isVisible()) {
+    SetClientSize(width, height);
+    return;
+  }
+  // Growing or shrinking about the window's centre, kept on the screen.
+  const QPoint centre = frameGeometry().center();
   SetClientSize(width, height);
+  QRect frame = frameGeometry();
+  frame.moveCenter(centre);
+  if (const QScreen* on = screen()) {
+    const QRect area = on->availableGeometry();
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1)));
+  }
+  move(frame.topLeft());
 }
 
 void ReportDialog::OkClick(forms::TObject*) { Close(); }
