@@ -1,0 +1,448 @@
+// The communications setup dialog: its layout, what OK, Cancel and the close
+// box record and what the next opening shows, its keys and focus, and what
+// the menu command then does to the port (open or closed, a port that does
+// not exist, in the middle of a color sequence).
+#include <QApplication>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/tapplication.h"
+#include "forms/tbutton.h"
+#include "forms/tcheckbox.h"
+#include "forms/tedit.h"
+#include "forms/tmainmenu.h"
+#include "forms/tradiogroup.h"
+#include "link/apdcomport.h"
+#include "link/apdexception.h"
+#include "main_fixture.h"
+#include "support/ptypair.h"
+#include "ui/commsdlg.h"
+#include "ui/main.h"
+#include "ui/wait_u.h"
+
+namespace quorvel::ui::test {
+namespace {
+
+using std::chrono::milliseconds;
+using namespace std::string_literals;
+
+// The widget of `controls` that holds or contains `w` (a radio item stands
+// for its group), or nullptr.
+QWidget* ControlOf(QWidget* w, const std::vector<QWidget*>& controls) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    for (QWidget* c : controls) {
+      if (c == w) return c;
+    }
+  }
+  return nullptr;
+}
+
+// Processes messages until `done` holds, for at most two seconds.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    forms::Application->ProcessMessagesFor(milliseconds(10));
+  }
+  return true;
+}
+
+QWidget* Focused() { return QApplication::focusWidget(); }
+
+// A key as the technician presses it: to the widget with the focus.
+void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* target = Focused() != nullptr ? Focused() : form;
+  QTest::keyClick(target, key, mods);
+}
+
+// Runs `act` once `form` is shown and has become the active window (the
+// window system activates it a moment after it is mapped), as the
+// technician's first key or click would find it.
+void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
+  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
+    if (form->isVisible() && form->isActiveWindow()) return act();
+    if (tries_left == 0) {
+      ADD_FAILURE() << "window did not become active";
+      return act();
+    }
+    WhenActive(form, act, tries_left - 1);
+  });
+}
+
+// COM 1 and COM 3 on pseudo-terminals; every other port does not exist.
+class CommsDialogTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    link::SetDeviceNameForTesting([this](std::uint16_t n) {
+      if (n == 1) return pty_.SlavePath();
+      if (n == 3) return com3_.SlavePath();
+      return "/nonexistent/quorvel-com" + std::to_string(n);
+    });
+    // A dialog left open by a failing test would hold the test program.
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "dialog still open after 20 s";
+      comsetup->Close();
+    });
+    watchdog_.start(20000);
+  }
+
+  // Opens the dialog by its menu command and runs `act` once it shows;
+  // `act` must close it. Returns when the menu command has returned.
+  void OpenSetup(const std::function<void()>& act) {
+    WhenActive(comsetup, [act] {
+      EXPECT_TRUE(comsetup->Modal());
+      act();
+    });
+    main->CommunicationsSetup1->Click();
+  }
+  // One opening: choose `item` (or leave the selection when -1), then close
+  // by `how`.
+  enum class By { kOk, kCancel, kCloseBox };
+  void Choose(int item, By how) {
+    OpenSetup([item, how] {
+      if (item >= 0) QTest::mouseClick(comsetup->RadioGroup1->Item(item), Qt::LeftButton);
+      switch (how) {
+        case By::kOk: QTest::mouseClick(comsetup->BitBtn1, Qt::LeftButton); break;
+        case By::kCancel: QTest::mouseClick(comsetup->BitBtn2, Qt::LeftButton); break;
+        case By::kCloseBox: comsetup->close(); break;
+      }
+    });
+  }
+  int ShownAtNextOpening() {
+    int shown = -2;
+    OpenSetup([&shown] {
+      shown = comsetup->RadioGroup1->ItemIndex();
+      comsetup->close();
+    });
+    return shown;
+  }
+
+  quorvel::test::PtyPair com3_;
+  QTimer watchdog_;
+};
+
+TEST_F(CommsDialogTest, LayoutTable) {
+  EXPECT_EQ(comsetup->Caption(), "Comport Setup");
+  EXPECT_EQ(comsetup->BorderStyle(), forms::bsDialog);
+  EXPECT_EQ(comsetup->ClientWidth(), 241);
+  EXPECT_EQ(comsetup->ClientHeight(), 256);
+  EXPECT_EQ(comsetup->Menu(), nullptr);
+  EXPECT_FALSE(comsetup->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(comsetup->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(comsetup->font().family(), "MS Sans Serif");
+  EXPECT_EQ(comsetup->font().pixelSize(), 11);
+  EXPECT_FALSE(comsetup->font().bold());
+
+  struct Row {
+    QWidget* control;
+    const char* name;
+    int left, top, width, height;
+    std::string caption;
+  };
+  const Row kRows[] = {
+      {comsetup->RadioGroup1, "RadioGroup1", 24, 40, 97, 185, comsetup->RadioGroup1->Caption()},
+      {comsetup->BitBtn1, "BitBtn1", 144, 48, 81, 25, comsetup->BitBtn1->Caption()},
+      {comsetup->BitBtn2, "BitBtn2", 144, 88, 81, 25, comsetup->BitBtn2->Caption()},
+  };
+  const std::string kCaptions[] = {"Comport Select", "&OK", "&Cancel"};
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& r = kRows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.control->parentWidget(), comsetup->Client());
+    EXPECT_EQ(r.control->geometry(), QRect(r.left, r.top, r.width, r.height));
+    EXPECT_EQ(r.caption, kCaptions[i]);
+    EXPECT_EQ(r.control->font().family(), "MS Sans Serif");
+    EXPECT_EQ(r.control->font().pixelSize(), 11);
+  }
+  std::vector<std::string> items;
+  for (int i = 0; i < comsetup->RadioGroup1->ItemCount(); ++i) {
+    items.push_back(comsetup->RadioGroup1->Item(i)->text().toStdString());
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"COM 1", "COM 2", "COM 3", "COM 4", "COM 5", "COM 6",
+                                              "COM 7", "COM 8"}));
+  EXPECT_EQ(comsetup->RadioGroup1->ItemIndex(), 0);
+  EXPECT_EQ(ComPortAtCreate, 1);
+
+  // Tab order as the technician meets it: the selected item, OK, Cancel,
+  // round again. The first opening is centered on the screen.
+  std::vector<QWidget*> order;
+  OpenSetup([&order] {
+    const QRect screen = comsetup->screen()->geometry();
+    const QRect outer(comsetup->pos(), comsetup->size().grownBy(comsetup->OuterMargins()));
+    EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
+    const std::vector<QWidget*> controls{comsetup->RadioGroup1, comsetup->BitBtn1, comsetup->BitBtn2};
+    for (int i = 0; i < 4; ++i) {
+      order.push_back(ControlOf(Focused(), controls));
+      Press(comsetup, Qt::Key_Tab);
+    }
+    comsetup->close();
+  });
+  EXPECT_EQ(order, (std::vector<QWidget*>{comsetup->RadioGroup1, comsetup->BitBtn1, comsetup->BitBtn2,
+                                          comsetup->RadioGroup1}));
+}
+
+TEST_F(CommsDialogTest, ReopensWhereItWasLeft) {
+  QPoint left_at;
+  OpenSetup([&left_at] {
+    comsetup->move(comsetup->pos() + QPoint(-100, 60));
+    left_at = comsetup->pos();
+    comsetup->close();
+  });
+  QPoint shown_at;
+  OpenSetup([&shown_at] {
+    shown_at = comsetup->pos();
+    comsetup->close();
+  });
+  EXPECT_EQ(shown_at, left_at);
+}
+
+// Cancel keeps the port recorded last (it does not fall back to COM 1).
+TEST_F(CommsDialogTest, OutcomesOfEachWayOfClosing) {
+  struct Step {
+    int item;  // clicked before closing, -1 for none
+    By by;
+    std::int32_t com_port_number;
+    std::uint16_t com_number;
+    int shown_next;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"first opening, close box", {{-1, By::kCloseBox, 0, 1, 0}}},
+      {"first opening, Cancel", {{-1, By::kCancel, 0, 1, 0}}},
+      {"first opening, OK untouched", {{-1, By::kOk, 1, 1, 0}}},
+      {"OK on COM 3", {{2, By::kOk, 3, 3, 2}}},
+      {"COM 5 chosen, close box", {{4, By::kCloseBox, 0, 1, 4}}},
+      {"OK on COM 3, then COM 5 and Cancel", {{2, By::kOk, 3, 3, 2}, {4, By::kCancel, 3, 3, 4}}},
+      {"OK on COM 3, then close box", {{2, By::kOk, 3, 3, 2}, {-1, By::kCloseBox, 3, 3, 2}}},
+      {"OK on COM 3, then OK on COM 8", {{2, By::kOk, 3, 3, 2}, {7, By::kOk, 8, 8, 7}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ComPortNumber = 0;
+    main->comms->SetComNumber(1);
+    comsetup->RadioGroup1->SetItemIndex(0);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& s = c.steps[i];
+      Choose(s.item, s.by);
+      EXPECT_FALSE(comsetup->Visible());
+      EXPECT_EQ(ComPortNumber, s.com_port_number);
+      EXPECT_EQ(main->comms->ComNumber(), s.com_number);
+      EXPECT_EQ(ShownAtNextOpening(), s.shown_next);
+      EXPECT_EQ(ComPortAtCreate, 1);
+    }
+  }
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CommsDialogTest, EveryWayOfClosingGivesCancel) {
+  for (By by : {By::kOk, By::kCancel, By::kCloseBox}) {
+    SCOPED_TRACE(static_cast<int>(by));
+    QTimer::singleShot(0, comsetup, [by] {
+      if (by == By::kOk) comsetup->BitBtn1->Click();
+      if (by == By::kCancel) comsetup->BitBtn2->Click();
+      if (by == By::kCloseBox) comsetup->close();
+    });
+    EXPECT_EQ(comsetup->ShowModal(), forms::mrCancel);
+  }
+}
+
+TEST_F(CommsDialogTest, LettersPressOkAndCancelWithOrWithoutAlt) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::int32_t recorded;  // ComPortNumber after COM 4 was clicked, from 2
+  } kCases[] = {
+      {"O", Qt::Key_O, Qt::NoModifier, 4},
+      {"Alt+O", Qt::Key_O, Qt::AltModifier, 4},
+      {"C", Qt::Key_C, Qt::NoModifier, 2},
+      {"Alt+C", Qt::Key_C, Qt::AltModifier, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ComPortNumber = 2;
+    OpenSetup([&c] {
+      QTest::mouseClick(comsetup->RadioGroup1->Item(3), Qt::LeftButton);
+      Press(comsetup, c.key, c.mods);
+      // A shortcut presses its button a moment later, as a click shows.
+      if (PumpUntil([] { return !comsetup->Visible(); })) return;
+      ADD_FAILURE() << "the letter closed nothing";
+      comsetup->close();
+    });
+    EXPECT_EQ(ComPortNumber, c.recorded);
+  }
+}
+
+TEST_F(CommsDialogTest, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
+  ComPortNumber = 2;
+  OpenSetup([] {
+    QTest::mouseClick(comsetup->RadioGroup1->Item(5), Qt::LeftButton);
+    Press(comsetup, Qt::Key_Return);  // on the radio item: no default button
+    Press(comsetup, Qt::Key_Enter);
+    Press(comsetup, Qt::Key_Escape);  // no cancel button
+    EXPECT_TRUE(comsetup->Visible());
+    EXPECT_EQ(ComPortNumber, 2);
+    Press(comsetup, Qt::Key_Tab);
+    Press(comsetup, Qt::Key_Tab);
+    EXPECT_EQ(Focused(), comsetup->BitBtn2);
+    Press(comsetup, Qt::Key_Return);  // presses Cancel, which has the focus
+  });
+  EXPECT_FALSE(comsetup->Visible());
+  EXPECT_EQ(ComPortNumber, 2);
+  OpenSetup([] {
+    Press(comsetup, Qt::Key_Tab);  // back round to the selected item
+    Press(comsetup, Qt::Key_Tab);  // OK
+    EXPECT_EQ(Focused(), comsetup->BitBtn1);
+    Press(comsetup, Qt::Key_Return);
+  });
+  EXPECT_EQ(ComPortNumber, 6);
+}
+
+TEST_F(CommsDialogTest, FocusStartsOnSelectedItemAndIsGivenBackLater) {
+  OpenSetup([] {
+    EXPECT_EQ(Focused(), comsetup->RadioGroup1->Item(0));
+    QTest::mouseClick(comsetup->RadioGroup1->Item(2), Qt::LeftButton);
+    comsetup->BitBtn2->setFocus();
+    comsetup->close();
+  });
+  OpenSetup([] {
+    EXPECT_EQ(Focused(), comsetup->BitBtn2);
+    comsetup->close();
+  });
+}
+
+TEST_F(CommsDialogTest, OtherWindowsTakeNoInputWhileOpen) {
+  OpenSetup([] {
+    EXPECT_EQ(QApplication::activeModalWidget(), comsetup);
+    // Through the window system, where a modal window blocks the others.
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
+                      main->Send->mapTo(main, main->Send->rect().center()));
+    comsetup->close();
+  });
+  EXPECT_EQ(WireSettled(), "");
+  EXPECT_FALSE(main->comms->Open());
+}
+
+// Port switches through the menu command: closed, open, the same port, and a
+// port the computer does not have.
+TEST_F(CommsDialogTest, SwitchWhileClosedOnlyRecordsAndNextFrameUsesNewPort) {
+  Choose(2, By::kOk);
+  EXPECT_FALSE(main->comms->Open());
+  EXPECT_EQ(main->comms->ComNumber(), 3);
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  EXPECT_EQ(Hex(com3_.ReadUntilQuiet(milliseconds(150))), "02 30 03");
+  EXPECT_EQ(WireSettled(), "");
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CommsDialogTest, SwitchWhileOpenReopensOnNewPortAtOnce) {
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  ASSERT_EQ(Hex(WireSettled()), "02 30 03");
+  Choose(2, By::kOk);
+  EXPECT_TRUE(main->comms->Open());
+  EXPECT_EQ(main->comms->ComNumber(), 3);
+  QTest::mouseClick(main->Button1, Qt::LeftButton);
+  EXPECT_EQ(Hex(com3_.ReadUntilQuiet(milliseconds(150))), "02 37 03");
+  EXPECT_EQ(WireSettled(), "");
+  // Back to COM 1 with Cancel in between: Cancel moves nothing.
+  Choose(0, By::kCancel);
+  EXPECT_EQ(main->comms->ComNumber(), 3);
+  Choose(0, By::kOk);
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  EXPECT_EQ(Hex(WireSettled()), "02 30 03");
+  EXPECT_EQ(com3_.ReadUntilQuiet(milliseconds(50)), "");
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CommsDialogTest, ChoosingThePortInUseLeavesItOpen) {
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  ASSERT_EQ(Hex(WireSettled()), "02 30 03");
+  Choose(0, By::kOk);
+  EXPECT_TRUE(main->comms->Open());
+  EXPECT_EQ(main->comms->ComNumber(), 1);
+  QTest::mouseClick(main->Button1, Qt::LeftButton);
+  EXPECT_EQ(Hex(WireSettled()), "02 37 03");
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CommsDialogTest, MissingPortWhileOpenFailsOutOfTheMenuCommand) {
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  ASSERT_EQ(Hex(WireSettled()), "02 30 03");
+  Choose(4, By::kOk);  // COM 5 does not exist
+  EXPECT_FALSE(comsetup->Visible());
+  ASSERT_EQ(failures_.size(), 1u);
+  try {
+    std::rethrow_exception(failures_[0]);
+  } catch (const link::EBadId& e) {
+    EXPECT_EQ(e.Message(), "ie_BadId - Specified comport doesn't exist");
+    EXPECT_EQ(e.ErrorCode(), -2001);
+  } catch (...) {
+    ADD_FAILURE() << "not EBadId";
+  }
+  EXPECT_EQ(ComPortNumber, 5);
+  EXPECT_FALSE(main->comms->Open());
+  EXPECT_EQ(main->comms->ComNumber(), 5);
+  EXPECT_EQ(ShownAtNextOpening(), 4);
+  // Every later frame tries COM 5 again, and fails the same way.
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  EXPECT_EQ(failures_.size(), 2u);
+  EXPECT_EQ(WireSettled(), "");
+}
+
+TEST_F(CommsDialogTest, MissingPortWhileClosedFailsAtTheNextFrame) {
+  Choose(7, By::kOk);  // COM 8 does not exist
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_EQ(main->comms->ComNumber(), 8);
+  QTest::mouseClick(main->Send, Qt::LeftButton);
+  ASSERT_EQ(failures_.size(), 1u);
+  EXPECT_THROW(std::rethrow_exception(failures_[0]), link::EBadId);
+  EXPECT_FALSE(main->comms->Open());
+}
+
+// Opened during a pacing wait, the dialog holds the sequence until it
+// closes; the remaining frames go to the port just chosen.
+TEST_F(CommsDialogTest, OpenedDuringColorSequenceHoldsItAndRedirectsTheRest) {
+  main->CheckBox1->SetChecked(true);
+  main->Edit3->SetText("500");
+  main->Edit4->SetText("1000");
+  std::string com1_while_open, com3_while_open;
+  bool wait_window_shown = false;
+  At(milliseconds(300), [&] {
+    OpenSetup([&] {
+      QTest::mouseClick(comsetup->RadioGroup1->Item(2), Qt::LeftButton);
+      // Held past the end of the pacing wait that the dialog interrupted.
+      At(milliseconds(2500), [&] {
+        com1_while_open = WireSettled();
+        com3_while_open = com3_.ReadUntilQuiet(milliseconds(50));
+        wait_window_shown = frmWait->Visible();
+        comsetup->BitBtn1->Click();
+      });
+    });
+  });
+  QTest::mouseClick(main->Button3, Qt::LeftButton);
+  EXPECT_EQ(Hex(com1_while_open), "02 38 46 30 31 03");
+  EXPECT_EQ(com3_while_open, "");
+  EXPECT_TRUE(wait_window_shown);
+  EXPECT_EQ(Hex(com3_.ReadUntilQuiet(milliseconds(150))),
+            "02 39 46 30 30 35 30 30 03 02 39 46 30 31 31 30 30 30 03");
+  EXPECT_EQ(WireSettled(), "");
+  EXPECT_FALSE(frmWait->Visible());
+  EXPECT_TRUE(failures_.empty());
+}
+
+}  // namespace
+}  // namespace quorvel::ui::test
