@@ -86,9 +86,9 @@ bool OnGuiThread() {
   return GuiAvailable() && QThread::currentThread() == forms::Application->thread();
 }
 
-void WriteToLog(Report& report) {
+void WriteToLog(const Report& report, const std::string& text) {
   const std::string path = CurrentLogPath();
-  if (path.empty() || !crash::CrashLog(path).Append(report.Text())) {
+  if (path.empty() || !crash::CrashLog(path).Append(text)) {
     std::fprintf(stderr, "%s: the crash log %s could not be written\n", report.Failure().class_name.c_str(),
                  path.c_str());
   }
@@ -124,10 +124,11 @@ void ShowAndLog(Report& report) {
         &dialog, [&dialog, hook = s.on_dialog_shown] { hook(dialog); }, Qt::QueuedConnection);
   }
   dialog.ShowModal();
-  WriteToLog(report);
+  const std::string text = report.Text();
+  WriteToLog(report, text);
   if (dialog.CopyChecked()) {
     auto* data = new QMimeData();
-    data->setText(QString::fromLocal8Bit(report.Text().c_str()));
+    data->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     QGuiApplication::clipboard()->setMimeData(data);
   }
   if (dialog.RestartPressed()) Restart();
@@ -166,7 +167,7 @@ void ReportWithoutDialog(Report& report) {
   std::lock_guard lock(s.headless);
   ++s.count;
   std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
-  WriteToLog(report);
+  WriteToLog(report, report.Text());
 }
 
 // Another thread: hands the report to the GUI thread and waits, holding no

@@ -18,7 +18,9 @@
 // holding no lock. Where there is no GUI to show a dialog (before the
 // application object exists, or the GUI thread does not take the hand-over
 // within kHandOverTimeout), the report goes to the crash log and stderr only.
-// EAbort is never reported.
+// EAbort is never reported. An exception that reaches std::terminate (the
+// top of the main block, or of a thread not run through sys::RunGuarded) is
+// reported, then the process ends with exit code 1.
 //
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are no exceptions:
 // a short report is appended to the crash log with async-signal-safe calls
@@ -47,7 +49,8 @@ public:
 
   // Keeps what a report and a restart need: a copy of the command line, the
   // executable's path, a descriptor of the working directory, the start
-  // time; hands thread failures to Report; installs the fatal signal path.
+  // time; hands thread failures and std::terminate to Report; installs the
+  // fatal signal path.
   // Call first thing in main(), before the application object exists.
   static void Install(int argc, char** argv);
   // Reports one escaped exception. On the GUI thread it returns when the
