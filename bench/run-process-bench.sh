@@ -14,10 +14,13 @@ exe=$build/quorvel
 [[ -x $exe ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 
 minimal=$(find "$build" -name quorvel_bench_minimal_window -type f -perm -u+x | head -n1)
-if [[ -z $minimal ]]; then
+floor=$(find "$build" -name quorvel_bench_click_floor -type f -perm -u+x | head -n1)
+if [[ -z $minimal || -z $floor ]]; then
   cmake -S bench/process -B "$build/bench-process" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build/bench-process" -j"$(nproc)" >/dev/null
   minimal=$build/bench-process/quorvel_bench_minimal_window
+  floor=$build/bench-process/quorvel_bench_click_floor
 fi
 
-exec /usr/bin/python3 bench/process/process_bench.py "$(realpath "$exe")" "$(realpath "$minimal")"
+exec /usr/bin/python3 bench/process/process_bench.py \
+  "$(realpath "$exe")" "$(realpath "$minimal")" "$(realpath "$floor")"

@@ -6,13 +6,15 @@ instead, run side by side in one private namespace, one X server.
   memory       peak resident set (ru_maxrss) of the same runs
   click        XTEST click on Send Minimum to the frame readable at the
                pseudo-terminal's master, against a plain write() of the bytes
+               and against the same click on a trivial Qt button that does
+               the write() itself (the way through X and Qt alone)
   pyserial     a python3-serial one-liner sending the same frame, per frame
                including the interpreter's start-up
   cpu          CPU time over a full color sequence (three pacing waits) and
                over one idle minute after the first status tick
 
 Usage (as root; see bench/run-process-bench.sh):
-  process_bench.py QUORVEL_EXE MINIMAL_EXE
+  process_bench.py QUORVEL_EXE MINIMAL_EXE CLICK_FLOOR_EXE
 Environment: QUORVEL_BENCH_RUNS (start-up runs each, 11), QUORVEL_BENCH_CLICKS
 (50), QUORVEL_BENCH_IDLE (idle seconds, 60).
 """
@@ -37,6 +39,7 @@ from xprobe import XConn  # noqa: E402
 
 FRAME = b"\x02" b"00" b"\x03"  # Minimum frame for display value 0
 MINIMAL_TITLE = "Minimal Qt Window"
+PROBE_TITLE = "Quorvel E2E Probe"  # two labelled buttons: a window that draws text
 
 
 def wait_bytes(fd: int, count: int, timeout: float = 5.0) -> float:
@@ -64,8 +67,8 @@ def startup_run(session, exe, title):
     x = XConn(session.display.name)
     try:
         x.watch_new_windows()
-        t0 = time.monotonic()
-        prog = session.program(exe)
+        prog = session.program(exe)  # copies the executable, then starts it
+        t0 = prog.started
         t1 = x.wait_first_paint(title)
     finally:
         x.close()
@@ -77,10 +80,11 @@ def startup_run(session, exe, title):
     return (t1 - t0) * 1000, usage.ru_maxrss
 
 
-def bench_startup(session, quorvel, minimal, runs):
-    res = {"quorvel": ([], []), "minimal": ([], [])}
+def bench_startup(session, quorvel, minimal, floor, runs):
+    res = {"quorvel": ([], []), "minimal": ([], []), "buttons": ([], [])}
     for _ in range(runs):
         for key, exe, title in (("minimal", minimal, MINIMAL_TITLE),
+                                ("buttons", floor, PROBE_TITLE),
                                 ("quorvel", quorvel, L.MAIN_TITLE)):
             ms, rss = startup_run(session, exe, title)
             res[key][0].append(ms)
@@ -120,25 +124,41 @@ def bench_pyserial(session, runs):
     return to_wire, whole
 
 
-def bench_click(session, exe, clicks):
-    app = Quorvel(session, exe)
-    app.enter("Edit1", "0")
+def click_series(session, x, y, clicks):
+    """Clicks at root (x, y) `clicks` times after a first one; returns the
+    first click's ms and the others' microseconds to the frame at COM 1."""
     master = session.lines.masters[1]
-    gx, gy, _, _ = session.display.geometry(app.main)
-    bx, by = L.centre(L.MAIN["Send"])
-    x = XConn(session.display.name)
+    conn = XConn(session.display.name)
     try:
-        x.move(gx + bx, gy + by + L.MENU_BAR_HEIGHT)
+        conn.move(x, y)
         time.sleep(0.2)
-        t = x.click()
-        first = (wait_bytes(master, len(FRAME)) - t) * 1000  # includes opening COM 1
+        t = conn.click()
+        first = (wait_bytes(master, len(FRAME)) - t) * 1000
         lat = []
         for _ in range(clicks):
             time.sleep(0.03)
-            t = x.click()
+            t = conn.click()
             lat.append((wait_bytes(master, len(FRAME)) - t) * 1e6)
     finally:
-        x.close()
+        conn.close()
+    return first, lat
+
+
+def bench_click_floor(session, exe, clicks):
+    prog = session.program(exe)
+    wid = session.display.find(PROBE_TITLE)
+    gx, gy, _, _ = session.display.geometry(wid)
+    _, lat = click_series(session, gx + 16 + 44, gy + 16 + 12, clicks)
+    prog.end()
+    return lat
+
+
+def bench_click(session, exe, clicks):
+    app = Quorvel(session, exe)
+    app.enter("Edit1", "0")
+    gx, gy, _, _ = session.display.geometry(app.main)
+    bx, by = L.centre(L.MAIN["Send"])
+    first, lat = click_series(session, gx + bx, gy + by + L.MENU_BAR_HEIGHT, clicks)
     return app, first, lat
 
 
@@ -168,25 +188,33 @@ def bench_idle(session, exe, seconds):
 
 def main() -> int:
     e2e.enter_private_namespace()
-    quorvel, minimal = sys.argv[1], sys.argv[2]
+    quorvel, minimal, floor = sys.argv[1], sys.argv[2], sys.argv[3]
     runs = int(os.environ.get("QUORVEL_BENCH_RUNS", "11"))
     clicks = int(os.environ.get("QUORVEL_BENCH_CLICKS", "50"))
     idle = float(os.environ.get("QUORVEL_BENCH_IDLE", "60"))
     session = e2e.Session()
     rows = []
     try:
-        st = bench_startup(session, quorvel, minimal, runs)
+        st = bench_startup(session, quorvel, minimal, floor, runs)
         q_ms, m_ms = med(st["quorvel"][0]), med(st["minimal"][0])
         q_kb, m_kb = med(st["quorvel"][1]), med(st["minimal"][1])
+        b_ms, b_kb = med(st["buttons"][0]), med(st["buttons"][1])
         rows.append(("start-up to first paint", f"{q_ms:.0f} ms", f"{m_ms:.0f} ms (minimal Qt)",
                      f"{q_ms / m_ms:.2f}x", "<= 1.3x"))
+        rows.append(("start-up, window with text", f"{q_ms:.0f} ms",
+                     f"{b_ms:.0f} ms (two buttons)", f"{q_ms / b_ms:.2f}x", ""))
         rows.append(("peak memory (maxrss)", f"{q_kb / 1024:.1f} MiB",
                      f"{m_kb / 1024:.1f} MiB (minimal Qt)", f"{q_kb / m_kb:.2f}x", "<= 1.3x"))
+        rows.append(("peak memory, window with text", f"{q_kb / 1024:.1f} MiB",
+                     f"{b_kb / 1024:.1f} MiB (two buttons)", f"{q_kb / b_kb:.2f}x", ""))
 
         wr = bench_write(session, 200)
+        fl = bench_click_floor(session, floor, clicks)
         app, first, lat = bench_click(session, quorvel, clicks)
         rows.append(("click to wire (port open)", f"{med(lat):.0f} us",
-                     f"{med(wr):.0f} us (plain write())", f"{med(lat) / med(wr):.1f}x", "< 1 ms"))
+                     f"{med(wr):.0f} us (plain write())", f"{med(lat) / med(wr):.0f}x", "< 1 ms"))
+        rows.append(("click to wire, trivial Qt button", f"{med(lat):.0f} us",
+                     f"{med(fl):.0f} us (click floor)", f"{med(lat) / med(fl):.2f}x", ""))
         rows.append(("first click (opens COM 1)", f"{first:.1f} ms", "", "", ""))
         py_wire, py_whole = bench_pyserial(session, runs)
         rows.append(("pyserial one-liner per frame", f"{med(lat) / 1000:.2f} ms (click)",
@@ -196,7 +224,7 @@ def main() -> int:
         cpu_ms, wall_ms = bench_color_cpu(app)
         rows.append(("CPU over a color sequence", f"{cpu_ms:.0f} ms CPU in {wall_ms:.0f} ms",
                      "", f"{cpu_ms / wall_ms * 100:.0f}% of a core", ""))
-        e2e.CHILDREN.end_all()
+        app.program.end()
         idle_ms, wake = bench_idle(session, quorvel, idle)
         rows.append((f"CPU over {idle:.0f} s idle", f"{idle_ms:.0f} ms CPU",
                      f"{wake:.2f} context switches/s", "", "near zero"))
@@ -209,6 +237,7 @@ def main() -> int:
         print("| " + " | ".join(r) + " |")
     print(f"\nstart-up runs (ms) quorvel {sorted(round(v) for v in st['quorvel'][0])}")
     print(f"start-up runs (ms) minimal {sorted(round(v) for v in st['minimal'][0])}")
+    print(f"start-up runs (ms) buttons {sorted(round(v) for v in st['buttons'][0])}")
     print(f"click latencies (us) min {min(lat):.0f} median {med(lat):.0f} max {max(lat):.0f}")
     return 0
 

@@ -534,6 +534,16 @@ class Program:
     def running(self) -> bool:
         return self.proc.poll() is None
 
+    def end(self) -> None:
+        """Ends this run (by its process id) if it is still going."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
     def log(self) -> str:
         with open(self.log_path, errors="replace") as f:
             return f.read()
