@@ -3,6 +3,9 @@
 #include "forms/tbutton.h"
 #include "forms/tedit.h"
 #include "forms/tmainmenu.h"
+#include "forms/tradiogroup.h"
+
+#include <QRadioButton>
 #include "sys/exception.h"
 #include "testsupport.h"
 
@@ -323,6 +326,43 @@ TEST(Form, DialogFrameIsFixedWithTheCloseBoxOnly) {
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+}
+
+}  // namespace
+}  // namespace quorvel::forms
+
+namespace quorvel::forms {
+namespace {
+
+// The communications dialog's case: a modal showing, the focus on a radio
+// item, the letter of OK with and without Alt.
+TEST(Form, MnemonicLettersWorkInAModalShowingFromARadioItem) {
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    SCOPED_TRACE(mods == Qt::AltModifier ? "Alt+O" : "O");
+    TForm* main_form = Application->MainForm();
+    ASSERT_TRUE(test::ShowActive(main_form));
+    Dialog d;
+    d.form->SetBareMnemonics(true);
+    auto* group = new TRadioGroup(d.form.get());
+    group->SetBounds(8, 70, 100, 60);
+    group->SetItems({"COM 1", "COM 2"});
+    group->SetItemIndex(0);
+    d.ok->OnClick = [&](TObject*) { d.form->Close(); };
+    bool closed_by_letter = false;
+    Later([&] {
+      test::PumpUntil([&] { return d.form->isActiveWindow(); });
+      QTest::mouseClick(group->Item(1), Qt::LeftButton);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, mods);
+      closed_by_letter = test::PumpUntil([&] { return !d.form->isVisible(); });
+      d.form->Close();
+    });
+    d.form->ShowModal();
+    EXPECT_TRUE(closed_by_letter);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    // The main window is active again once the modal showing has ended.
+    EXPECT_TRUE(test::PumpUntil([&] { return main_form->isActiveWindow(); }));
+    main_form->Hide();
+  }
 }
 
 }  // namespace
