@@ -181,6 +181,23 @@ TEST(CrashLog, UnwritableLocationFailsWithoutHarm) {
   }
 }
 
+// The fixed names beside the log are never followed as links, so a link
+// planted there cannot make the writer overwrite another file.
+TEST(CrashLog, LinksPlantedAtTheFixedNamesAreNotFollowed) {
+  TempDir dir;
+  const CrashLog log((dir / "q.elf").string());
+  WriteFile(dir / "victim", "precious\n");
+  fs::create_symlink(dir / "victim", log.TempPath());
+  EXPECT_TRUE(log.Append("report one"));
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
+  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+
+  fs::remove(log.LockPath());
+  fs::create_symlink(dir / "victim", log.LockPath());
+  EXPECT_FALSE(log.Append("report two"));
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
+}
+
 // Four processes writing at once: none of their reports may be lost.
 TEST(CrashLog, ConcurrentWritersLoseNoReport) {
   constexpr int kWriters = 4;

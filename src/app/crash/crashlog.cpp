@@ -82,7 +82,9 @@ CrashLog::CrashLog(std::string path) : path_(std::move(path)) {}
 bool CrashLog::Append(std::string_view report) const {
   const std::string entry = LogFormat::FormatEntry(report);
 
-  const FileDescriptor lock(::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  // Neither the lock nor the temporary file is opened through a symbolic
+  // link: a link planted in a shared folder must not make us write elsewhere.
+  const FileDescriptor lock(::open(LockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!lock.Valid() || !LockWholeFile(lock.Get(), /*wait=*/true)) return false;
 
   std::string tail;
@@ -110,7 +112,10 @@ bool CrashLog::Append(std::string_view report) const {
 
   const std::string temp_path = TempPath();
   {
-    const FileDescriptor temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Under the lock the temporary name is ours: whatever is there (a stale
+    // file of a writer that was killed, or a link) goes first.
+    ::unlink(temp_path.c_str());
+    const FileDescriptor temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!temp.Valid()) return false;
     if (!WriteAll(temp.Get(), kept.data(), kept.size()) ||
         !WriteAll(temp.Get(), entry.data(), entry.size()) || ::fsync(temp.Get()) != 0) {

@@ -176,7 +176,9 @@ bool RewriteLog(const char* entry, std::size_t entry_size) {
   }
   const std::string_view tail(g.buffer, tail_size);
   const std::size_t kept = LogFormat::KeptStart(tail, LogFormat::kKeepBeforeAppend);
-  const FileDescriptor temp(::openat(g.folder, g.temp_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ::unlinkat(g.folder, g.temp_name, 0);
+  const FileDescriptor temp(
+      ::openat(g.folder, g.temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!temp.Valid()) return false;
   bool ok = WriteAll(temp.Get(), g.buffer + kept, tail_size - kept);
   if (ok && tail_size > kept && g.buffer[tail_size - 1] != '\n') ok = WriteAll(temp.Get(), "\n", 1);
@@ -193,7 +195,7 @@ void WriteReport(int signal, siginfo_t* info, void* context) {
   // The entry goes at the end of the buffer, the log's tail before it.
   char* entry = g.buffer + LogFormat::kMaxTail;
   const std::size_t entry_size = FormatEntry(entry, kEntrySize, signal, info, context);
-  const FileDescriptor lock(::openat(g.folder, g.lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  const FileDescriptor lock(::openat(g.folder, g.lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
   bool locked = false;
   for (int i = 0; lock.Valid() && i < kLockTries && !locked; ++i) {
     locked = LockWholeFile(lock.Get(), /*wait=*/false);
@@ -205,7 +207,7 @@ void WriteReport(int signal, siginfo_t* info, void* context) {
   if (locked && RewriteLog(entry, entry_size)) return;
   // No lock (this process's own writer may hold it) or no rewrite: add the
   // entry at the end rather than lose it.
-  const FileDescriptor log(::openat(g.folder, g.log_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  const FileDescriptor log(::openat(g.folder, g.log_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (log.Valid()) WriteAll(log.Get(), entry, entry_size);
 }
 
