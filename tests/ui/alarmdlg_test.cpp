@@ -1,0 +1,401 @@
+// The alarm settings dialog: its layout and resizable frame, what OK and the
+// close box record and what the next opening shows, the Alarm frame that
+// Send Alarm Value then sends, its keys and focus, its alarm help command,
+// and an opening in the middle of a color sequence.
+#include <QApplication>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/tapplication.h"
+#include "forms/tbevel.h"
+#include "forms/tbutton.h"
+#include "forms/tlabel.h"
+#include "forms/tmainmenu.h"
+#include "forms/tradiogroup.h"
+#include "main_fixture.h"
+#include "ui/alarmdlg.h"
+#include "ui/alarmhelpdlg.h"
+#include "ui/main.h"
+#include "ui/wait_u.h"
+
+namespace quorvel::ui::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* kReminder = "  Enter Alarm Settings First!";
+
+bool PumpUntil(const std::function<bool()>& done, milliseconds at_most = milliseconds(2000)) {
+  const auto end = std::chrono::steady_clock::now() + at_most;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    forms::Application->ProcessMessagesFor(milliseconds(10));
+  }
+  return true;
+}
+
+// Runs `act` once `form` is shown and active, as the technician finds it.
+void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
+  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
+    if (form->isVisible() && form->isActiveWindow()) return act();
+    if (tries_left == 0) {
+      ADD_FAILURE() << "window did not become active";
+      return act();
+    }
+    WhenActive(form, act, tries_left - 1);
+  });
+}
+
+QWidget* Focused() { return QApplication::focusWidget(); }
+
+void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(Focused() != nullptr ? Focused() : form, key, mods);
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+class AlarmsDialogTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    // A window left open by a failing test would hold the test program.
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "window still open after 20 s";
+      alarmhelp->Close();
+      alarms->Close();
+    });
+    watchdog_.start(20000);
+  }
+
+  // Opens the dialog by its menu command and runs `act` once it is active;
+  // `act` must close it.
+  void OpenAlarms(const std::function<void()>& act) {
+    WhenActive(alarms, [act] {
+      EXPECT_TRUE(alarms->Modal());
+      act();
+    });
+    main->AlarmSettings1->Click();
+  }
+  // One opening: choose the alarm and action items (-1 leaves them), then
+  // close by OK or the close box.
+  void Choose(int alarm_item, int action_item, bool ok) {
+    OpenAlarms([=] {
+      if (alarm_item >= 0) Click(alarms->RadioGroup1->Item(alarm_item));
+      if (action_item >= 0) Click(alarms->RadioGroup2->Item(action_item));
+      if (ok) {
+        Click(alarms->Button1);
+      } else {
+        alarms->close();
+      }
+    });
+  }
+  std::pair<int, int> ShownAtNextOpening() {
+    std::pair<int, int> shown{-2, -2};
+    OpenAlarms([&shown] {
+      shown = {alarms->RadioGroup1->ItemIndex(), alarms->RadioGroup2->ItemIndex()};
+      alarms->close();
+    });
+    return shown;
+  }
+  // Send Alarm Value: the bytes it put on the line and the status line.
+  std::string SendAlarmValue() {
+    Click(main->Button2);
+    return Hex(WireSettled());
+  }
+
+  QTimer watchdog_;
+};
+
+struct Row {
+  QWidget* control;
+  const char* name;
+  QRect bounds;
+  std::string caption;
+  std::vector<std::string> items;
+};
+
+std::vector<std::string> ItemsOf(forms::TRadioGroup* group) {
+  std::vector<std::string> items;
+  for (int i = 0; i < group->ItemCount(); ++i) items.push_back(group->Item(i)->text().toStdString());
+  return items;
+}
+
+TEST_F(AlarmsDialogTest, LayoutTable) {
+  EXPECT_EQ(alarms->Caption(), "Alarm Settings");
+  EXPECT_EQ(alarms->BorderStyle(), forms::bsSizeable);
+  EXPECT_TRUE(alarms->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(alarms->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(alarms->font().family(), "MS Sans Serif");
+  EXPECT_EQ(alarms->font().pixelSize(), 11);
+
+  // The menu bar: one command of its own, no submenu.
+  ASSERT_EQ(alarms->Menu(), alarms->MainMenu1);
+  EXPECT_EQ(alarms->AlarmHelp1->Caption(), "Alarm &Help");
+  EXPECT_TRUE(alarms->AlarmHelp1->Items().empty());
+  EXPECT_EQ(alarms->MainMenu1->Bar()->actions().size(), 1);
+  EXPECT_EQ(alarms->AlarmHelp1->Action()->menu(), nullptr);
+
+  const Row kRows[] = {
+      {alarms->Button1, "Button1", {16, 208, 81, 25}, alarms->Button1->Caption(), {}},
+      {alarms->RadioGroup1, "RadioGroup1", {24, 48, 145, 137}, alarms->RadioGroup1->Caption(),
+       ItemsOf(alarms->RadioGroup1)},
+      {alarms->RadioGroup2, "RadioGroup2", {168, 48, 73, 137}, alarms->RadioGroup2->Caption(),
+       ItemsOf(alarms->RadioGroup2)},
+      {alarms->Bevel1, "Bevel1", {16, 40, 233, 153}, "", {}},
+  };
+  const struct {
+    std::string caption;
+    std::vector<std::string> items;
+  } kWant[] = {
+      {"&OK", {}},
+      {"Alarm Number:", {"Alarm 1", "Alarm 2", "Alarm 3", "Alarm 4", "Alarm 5", "Alarm 6"}},
+      {"Action:", {"Below", "Above"}},
+      {"", {}},
+  };
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& r = kRows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.control->parentWidget(), alarms->Client());
+    EXPECT_EQ(r.control->geometry(), r.bounds);
+    EXPECT_EQ(r.caption, kWant[i].caption);
+    EXPECT_EQ(r.items, kWant[i].items);
+    EXPECT_EQ(r.control->font().pixelSize(), 11);
+  }
+  EXPECT_EQ(alarms->RadioGroup1->ItemIndex(), 0);
+  EXPECT_EQ(alarms->RadioGroup2->ItemIndex(), 0);
+  EXPECT_EQ(alarms->Bevel1->focusPolicy(), Qt::NoFocus);
+
+  std::vector<QWidget*> order;
+  OpenAlarms([&order] {
+    // Outer size with frame, title bar and menu bar; the client area begins
+    // below the menu bar. Centered on the screen the first time.
+    const QSize outer = alarms->size().grownBy(alarms->OuterMargins());
+    EXPECT_EQ(outer, QSize(269, 303));
+    EXPECT_EQ(alarms->Client()->y(), alarms->MainMenu1->Bar()->height());
+    const QRect screen = alarms->screen()->geometry();
+    EXPECT_LE((QRect(alarms->pos(), outer).center() - screen.center()).manhattanLength(), 2);
+    // Tab order: OK, the chosen alarm, the chosen action, round again.
+    const std::vector<QWidget*> controls{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
+                                         alarms->Bevel1};
+    for (int i = 0; i < 4; ++i) {
+      QWidget* w = Focused();
+      for (; w != nullptr && std::find(controls.begin(), controls.end(), w) == controls.end();
+           w = w->parentWidget()) {
+      }
+      order.push_back(w);
+      Press(alarms, Qt::Key_Tab);
+    }
+    alarms->close();
+  });
+  EXPECT_EQ(order, (std::vector<QWidget*>{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
+                                          alarms->Button1}));
+}
+
+TEST_F(AlarmsDialogTest, ResizingMovesAndStretchesNoControl) {
+  const std::vector<QWidget*> controls{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
+                                       alarms->Bevel1};
+  std::vector<QRect> before;
+  for (QWidget* c : controls) before.push_back(c->geometry());
+  OpenAlarms([&] {
+    for (const QSize size : {QSize(500, 450), QSize(150, 120), QSize(269, 303)}) {
+      SCOPED_TRACE(size.width());
+      alarms->resize(size);
+      forms::Application->ProcessMessages();
+      EXPECT_EQ(alarms->size(), size);
+      for (std::size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]->geometry(), before[i]);
+    }
+    alarms->close();
+  });
+}
+
+TEST_F(AlarmsDialogTest, ReopensWhereItWasLeft) {
+  QPoint left_at;
+  OpenAlarms([&left_at] {
+    alarms->move(alarms->pos() + QPoint(90, -40));
+    left_at = alarms->pos();
+    alarms->close();
+  });
+  QPoint shown_at;
+  OpenAlarms([&shown_at] {
+    shown_at = alarms->pos();
+    alarms->close();
+  });
+  EXPECT_EQ(shown_at, left_at);
+}
+
+TEST_F(AlarmsDialogTest, OutcomesAndTheAlarmFrameSentAfterwards) {
+  struct Step {
+    int alarm_item, action_item;  // clicked before closing, -1 for none
+    bool ok;                      // OK, else the close box
+    std::int32_t entered, number, action;
+    std::pair<int, int> shown_next;
+    std::string wire;  // Send Alarm Value afterwards
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"first OK untouched", {{-1, -1, true, 1, 1, 0, {0, 0}, "02 31 30 03"}}},
+      {"alarm 6 above", {{5, 1, true, 1, 6, 1, {5, 1}, "02 36 31 03"}}},
+      {"close box before any OK", {{3, 1, false, 0, 0, 0, {3, 1}, ""}}},
+      {"OK 2 below, then 4 above closed, then OK",
+       {{1, 0, true, 1, 2, 0, {1, 0}, "02 32 30 03"},
+        {3, 1, false, 1, 2, 0, {3, 1}, "02 32 30 03"},
+        {-1, -1, true, 1, 4, 1, {3, 1}, "02 34 31 03"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AlarmsEntered = AlarmNumber = AlarmAction = 0;
+    alarms->RadioGroup1->SetItemIndex(0);
+    alarms->RadioGroup2->SetItemIndex(0);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& s = c.steps[i];
+      Choose(s.alarm_item, s.action_item, s.ok);
+      EXPECT_FALSE(alarms->Visible());
+      EXPECT_EQ(AlarmsEntered, s.entered);
+      EXPECT_EQ(AlarmNumber, s.number);
+      EXPECT_EQ(AlarmAction, s.action);
+      EXPECT_EQ(SendAlarmValue(), s.wire);
+      if (s.entered == 0) {
+        EXPECT_EQ(main->Label2->Caption(), kReminder);
+      }
+      EXPECT_EQ(ShownAtNextOpening(), s.shown_next);
+    }
+  }
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(AlarmsDialogTest, EveryWayOfClosingGivesCancel) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    QTimer::singleShot(0, alarms, [ok] {
+      if (ok) {
+        alarms->Button1->Click();
+      } else {
+        alarms->close();
+      }
+    });
+    EXPECT_EQ(alarms->ShowModal(), forms::mrCancel);
+  }
+}
+
+TEST_F(AlarmsDialogTest, FocusStartsOnOkSoEnterConfirmsAndIsGivenBackLater) {
+  OpenAlarms([] {
+    EXPECT_EQ(Focused(), alarms->Button1);
+    Press(alarms, Qt::Key_Return);
+  });
+  EXPECT_FALSE(alarms->Visible());
+  EXPECT_EQ(AlarmsEntered, 1);
+  EXPECT_EQ(AlarmNumber, 1);
+  OpenAlarms([] {
+    Click(alarms->RadioGroup2->Item(1));
+    alarms->close();
+  });
+  OpenAlarms([] {
+    EXPECT_EQ(Focused(), alarms->RadioGroup2->Item(1));
+    alarms->close();
+  });
+}
+
+TEST_F(AlarmsDialogTest, OPressesOkWithOrWithoutAlt) {
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                           Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    SCOPED_TRACE(mods.toInt());
+    AlarmsEntered = AlarmNumber = AlarmAction = 0;
+    OpenAlarms([mods] {
+      Click(alarms->RadioGroup1->Item(2));  // the focus on a radio item
+      Press(alarms, Qt::Key_O, mods);
+      if (PumpUntil([] { return !alarms->Visible(); })) return;
+      ADD_FAILURE() << "O closed nothing";
+      alarms->close();
+    });
+    EXPECT_EQ(AlarmsEntered, 1);
+    EXPECT_EQ(AlarmNumber, 3);
+  }
+}
+
+TEST_F(AlarmsDialogTest, EnterOnARadioItemAndEscapeDoNothing) {
+  OpenAlarms([] {
+    Click(alarms->RadioGroup1->Item(4));
+    Press(alarms, Qt::Key_Return);
+    Press(alarms, Qt::Key_Enter);
+    Press(alarms, Qt::Key_Escape);
+    // A shortcut would press its button a moment later.
+    PumpUntil([] { return !alarms->Visible(); }, milliseconds(400));
+    EXPECT_TRUE(alarms->Visible());
+    alarms->close();
+  });
+  EXPECT_EQ(AlarmsEntered, 0);
+}
+
+// The alarm help opens on top of the dialog, by Alt+H or a click; closing it
+// leaves the dialog open with its selection and records nothing.
+TEST_F(AlarmsDialogTest, AlarmHelpOpensOverTheDialogAndChangesNothing) {
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Alt+H" : "click");
+    bool help_opened = false;
+    OpenAlarms([&] {
+      Click(alarms->RadioGroup1->Item(3));
+      Click(alarms->RadioGroup2->Item(1));
+      WhenActive(alarmhelp, [&] {
+        help_opened = true;
+        EXPECT_TRUE(alarmhelp->Modal());
+        EXPECT_TRUE(alarms->Visible());
+        EXPECT_EQ(QApplication::activeModalWidget(), alarmhelp);
+        alarmhelp->close();
+      });
+      if (by_key) {
+        Press(alarms, Qt::Key_H, Qt::AltModifier);
+        PumpUntil([&] { return help_opened && !alarmhelp->Visible(); });
+      } else {
+        alarms->AlarmHelp1->Click();
+      }
+      EXPECT_TRUE(help_opened);
+      EXPECT_FALSE(alarmhelp->Visible());
+      EXPECT_TRUE(alarms->Visible());
+      EXPECT_EQ(alarms->RadioGroup1->ItemIndex(), 3);
+      EXPECT_EQ(alarms->RadioGroup2->ItemIndex(), 1);
+      alarms->close();
+    });
+    EXPECT_EQ(AlarmsEntered, 0);
+    EXPECT_EQ(AlarmNumber, 0);
+    EXPECT_EQ(AlarmAction, 0);
+  }
+}
+
+// Opened during a pacing wait, the dialog holds the color sequence until it
+// has closed; its OK then counts for the next Send Alarm Value.
+TEST_F(AlarmsDialogTest, OpenedDuringColorSequenceHoldsIt) {
+  bool wait_window_shown = false;
+  At(milliseconds(300), [&] {
+    OpenAlarms([&] {
+      At(milliseconds(2500), [&] {
+        wait_window_shown = frmWait->Visible();
+        Click(alarms->RadioGroup1->Item(1));
+        Click(alarms->RadioGroup2->Item(1));
+        Click(alarms->Button1);
+      });
+    });
+  });
+  Click(main->Button3);
+  EXPECT_TRUE(wait_window_shown);
+  EXPECT_FALSE(frmWait->Visible());
+  EXPECT_EQ(Hex(WireSettled()), "02 38 46 30 30 03");
+  EXPECT_EQ(SendAlarmValue(), "02 32 31 03");
+  EXPECT_TRUE(failures_.empty());
+}
+
+}  // namespace
+}  // namespace quorvel::ui::test
