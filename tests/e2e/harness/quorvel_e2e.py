@@ -508,14 +508,16 @@ class Program:
     """
 
     def __init__(self, exe: str, display: Display, workdir: str | None = None,
-                 name: str | None = None, args=()):
+                 name: str | None = None, args=(), copy: bool = True, user: int | None = None):
         self.display = display
         self.workdir = workdir or tempfile.mkdtemp(prefix="quorvel-e2e-run-")
-        self.exe = os.path.join(self.workdir, name or os.path.basename(exe))
-        if not os.path.exists(self.exe):
+        self.exe = os.path.join(self.workdir, name or os.path.basename(exe)) if copy else exe
+        if copy and not os.path.exists(self.exe):
             shutil.copy2(exe, self.exe)
         runtime = os.path.join(self.workdir, "xdg-runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        if user is not None:
+            os.chown(runtime, user, user)
         env = dict(display.env, QT_QPA_PLATFORM="xcb", HOME=self.workdir,
                    XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", QT_ACCESSIBILITY="0")
         env.pop("QT_SCALE_FACTOR", None)
@@ -524,7 +526,9 @@ class Program:
         with open(self.log_path, "w") as log:
             self.proc = CHILDREN.add(subprocess.Popen([self.exe, *args], cwd=self.workdir,
                                                       env=env, stdout=log, stderr=log,
-                                                      stdin=subprocess.DEVNULL))
+                                                      stdin=subprocess.DEVNULL, user=user,
+                                                      group=user,
+                                                      extra_groups=None if user is None else []))
         self.pid = self.proc.pid
 
     def wait(self, timeout: float = 15.0) -> int:
