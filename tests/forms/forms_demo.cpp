@@ -1,5 +1,5 @@
 // A small window with one of each control, for looking at the form layer
-// under a real X server: forms_demo [--dialog] [--seconds N]
+// under a real X server: forms_demo [--dialog] [--focus-memo] [--seconds N]
 #include "forms/tapplication.h"
 #include "forms/tbevel.h"
 #include "forms/tbutton.h"
@@ -100,9 +100,11 @@ public:
     status->SetBounds(32, 376, 369, 25);
     status->SetCaption("  Enter Alarm Settings First!");
     SetActiveControl(edit1);
+    this->memo = memo;
   }
 
   TLabel* status = nullptr;
+  TMemo* memo = nullptr;
 };
 
 class DemoDialog final : public TForm {
@@ -134,12 +136,15 @@ public:
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   bool dialog = false;
+  bool focus_memo = false;
   int seconds = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dialog") == 0) dialog = true;
+    if (std::strcmp(argv[i], "--focus-memo") == 0) focus_memo = true;
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::stoi(argv[++i]);
   }
-  app.CreateForm<DemoForm>();
+  auto* demo = app.CreateForm<DemoForm>();
+  if (focus_memo) demo->SetActiveControl(demo->memo);
   auto* setup = app.CreateForm<DemoDialog>();
   if (dialog) QTimer::singleShot(300, &app, [setup] { setup->ShowModal(); });
   QTimer::singleShot(1000, &app, [] {
