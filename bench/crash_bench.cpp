@@ -16,6 +16,7 @@
 #include "app/crash/crashlog.h"
 #include "app/crash/crashreporter.h"
 #include "app/crash/reportdialog.h"
+#include "app/crash/throwcapture.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
 #include "link/apdexception.h"
@@ -55,6 +56,44 @@ void BM_AppendToFull32ReportLog(benchmark::State& state) {
   state.counters["log_bytes"] = static_cast<double>(fs::file_size(g_dir / "append.elf"));
 }
 BENCHMARK(BM_AppendToFull32ReportLog)->Unit(benchmark::kMillisecond);
+
+// What every throw of the process pays for the throw-site record: the
+// unwinding that BM_CaptureStack measures alone, inside BM_ThrowAndCatch (a
+// throw from ten frames down, caught at the top).
+__attribute__((noinline)) void ThrowFrom(int depth) {
+  if (depth == 0) throw quorvel::link::EBadId();
+  ThrowFrom(depth - 1);
+  benchmark::ClobberMemory();
+}
+
+void BM_ThrowAndCatch(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      ThrowFrom(10);
+    } catch (const quorvel::link::EBadId& e) {
+      benchmark::DoNotOptimize(&e);
+    }
+  }
+}
+BENCHMARK(BM_ThrowAndCatch);
+
+__attribute__((noinline)) void CaptureFrom(int depth, quorvel::app::crash::RawStack& out) {
+  if (depth == 0) {
+    quorvel::app::crash::CaptureStack(out);
+    return;
+  }
+  CaptureFrom(depth - 1, out);
+  benchmark::ClobberMemory();
+}
+
+void BM_CaptureStack(benchmark::State& state) {
+  quorvel::app::crash::RawStack stack;
+  for (auto _ : state) {
+    CaptureFrom(10, stack);
+    benchmark::DoNotOptimize(stack.count);
+  }
+}
+BENCHMARK(BM_CaptureStack);
 
 // From the throw in an event handler to the dialog's first moment on screen;
 // the dialog is then closed and the report logged, outside the timing.
