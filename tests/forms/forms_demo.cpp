@@ -81,7 +81,7 @@ public:
 
     auto* bevel = new TBevel(this);
     bevel->SetBounds(16, 232, 440, 30);
-    auto* memo = new TMemo(this);
+    memo = new TMemo(this);
     memo->SetBounds(24, 236, 200, 22);
     memo->SetLines({"   A memo line that wraps at the right edge of its box."});
 
@@ -100,7 +100,6 @@ public:
     status->SetBounds(32, 376, 369, 25);
     status->SetCaption("  Enter Alarm Settings First!");
     SetActiveControl(edit1);
-    this->memo = memo;
   }
 
   TLabel* status = nullptr;

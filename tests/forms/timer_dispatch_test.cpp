@@ -149,3 +149,28 @@ TEST(Timer, TicksDuringANestedWait) {
 
 }  // namespace
 }  // namespace quorvel::forms
+
+namespace quorvel::forms {
+namespace {
+
+// The pacing wait's pump: dispatches what is pending, and with nothing
+// pending returns after its wait instead of blocking for good.
+TEST(MessagePump, DispatchesPendingMessagesAndReturnsWhenNothingComes) {
+  int dispatched = 0;
+  QTimer::singleShot(0, Application, [&] { ++dispatched; });
+  QTimer::singleShot(0, Application, [&] { ++dispatched; });
+  test::PumpUntil([&] { return dispatched == 2; });
+  EXPECT_EQ(dispatched, 2);
+  EXPECT_EQ(Application->NestingDepth(), 0);
+  int depth_inside = -1;
+  QTimer::singleShot(0, Application, [&] { depth_inside = Application->NestingDepth(); });
+  Application->ProcessMessagesFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(depth_inside, 1);
+  for (int i = 0; i < 3; ++i) Application->ProcessMessagesFor(std::chrono::milliseconds(20));
+  Application->ProcessMessagesFor(std::chrono::milliseconds(0));
+  Application->ProcessMessages();
+  EXPECT_EQ(Application->NestingDepth(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel::forms
