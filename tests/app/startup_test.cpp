@@ -130,9 +130,11 @@ TEST_F(StartupTest, ExitEndsTheLoopAndDestroysTheWindowsMainLast) {
     QObject::connect(w, &QObject::destroyed, [&destroyed](QObject* o) { destroyed.push_back(o); });
   }
   bool shown_in_loop = false;
+  std::string wire;
   QTimer::singleShot(0, [&] {
     shown_in_loop = ui::main->Visible();
-    ui::main->Send->Click();
+    ui::main->Send->Click();  // opens the port
+    wire = pty_.Read(3, milliseconds(2000));
     ui::main->Exit1->Click();
   });
   EXPECT_EQ(program.Run(), 0);
@@ -142,7 +144,7 @@ TEST_F(StartupTest, ExitEndsTheLoopAndDestroysTheWindowsMainLast) {
   EXPECT_EQ(destroyed, reverse);
   EXPECT_EQ(ui::main, nullptr);
   EXPECT_EQ(ui::frmWait, nullptr);
-  EXPECT_EQ(pty_.ReadUntilQuiet(milliseconds(200)), std::string("\x02" "0\x03"));
+  EXPECT_EQ(wire, std::string("\x02" "0\x03"));
   link::TApdComPort again;
   EXPECT_NO_THROW(again.SetOpen(true));
   EXPECT_TRUE(reports_.empty());
