@@ -7,7 +7,8 @@
 //   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th;
 //                                  the instance that finds MARKER is the new
 //                                  one: it writes MARKER.child and waits
-//   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT
+//   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
+//                                  SEGV by stack overflow (STACK)
 //   crashprobe headless N TAG      N reports without a GUI (logged only)
 //   crashprobe uncaught            an exception leaves main()
 //   crashprobe show N              N reports whose dialogs wait for a person
@@ -117,7 +118,17 @@ int DivideByZero(int divisor) {
 #endif
 }
 
+// Recursion without end: the stack runs out (the report then runs on the
+// alternate signal stack).
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];  // never: the stack ends first
+  return Recurse(depth + 1) + frame[0];
+}
+
 int Signal(const std::string& name) {
+  if (name == "STACK") return Recurse(0);
   if (name == "SEGV") {
     // A page that may not be touched (not null, which a sanitizer would catch first).
     auto* page = static_cast<volatile int*>(

@@ -153,7 +153,7 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
   } kCases[] = {
       {"SEGV", SIGSEGV, "Fatal signal: SIGSEGV"}, {"BUS", SIGBUS, "Fatal signal: SIGBUS"},
       {"FPE", SIGFPE, "Fatal signal: SIGFPE"},    {"ILL", SIGILL, "Fatal signal: SIGILL"},
-      {"ABRT", SIGABRT, "Fatal signal: SIGABRT"},
+      {"ABRT", SIGABRT, "Fatal signal: SIGABRT"}, {"STACK", SIGSEGV, "Fatal signal: SIGSEGV"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
