@@ -182,6 +182,7 @@ void HandOver(const std::shared_ptr<Report>& report) {
           std::lock_guard lock(job->mutex);
           if (job->abandoned) return;
           job->taken = true;
+          job->changed.notify_all();
         }
         RunOnGuiThread(job);
       },
@@ -190,8 +191,7 @@ void HandOver(const std::shared_ptr<Report>& report) {
     std::unique_lock lock(job->mutex);
     // The GUI thread may be busy (in a join of this very thread, say): give
     // it kHandOverTimeout to take the report, then log it here.
-    if (job->changed.wait_for(lock, CrashReporter::kHandOverTimeout, [&] { return job->taken; }) ||
-        job->taken) {
+    if (job->changed.wait_for(lock, CrashReporter::kHandOverTimeout, [&] { return job->taken; })) {
       // Taken: wait for its end, however long the technician reads.
       job->changed.wait(lock, [&] { return job->done; });
       return;
