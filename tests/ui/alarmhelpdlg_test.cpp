@@ -1,0 +1,232 @@
+// The alarm help window: its layout, its 37 lines exactly, a text that can
+// be read and scrolled by the caret but not changed, and its place on later
+// openings.
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/tapplication.h"
+#include "forms/tfont.h"
+#include "forms/tmainmenu.h"
+#include "forms/tmemo.h"
+#include "main_fixture.h"
+#include "ui/alarmdlg.h"
+#include "ui/alarmhelpdlg.h"
+#include "ui/main.h"
+
+namespace quorvel::ui::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The alarm help, 37 lines, exactly as the window shows them.
+const char* const kAlarmHelpLines[] = {
+    "      Apply the voltage or current to the A2D converter where you want the alarm",
+    "to trigger. Go to Setup on the main screen and select Alarm Settings from the",
+    "dropdown list. Check the button for which alarm you want to use(IF YOUR DISPLAY",
+    "HAS 1 OUTPUT, THEN SELECT 1). Click the BELOW box if you want the display to",
+    "trigger an alarm output when the signal falls below the applied signal. Click",
+    "the ABOVE box if you want the display to trigger an alarm if the signal goes",
+    "greater thant the applied voltage.",
+    "",
+    "EXAMPLES:",
+    "1. You have a display calibrated for 0 VDC to 10 VDC with an output of 0 to 2000.",
+    "You want the display to trigger an output when the signal falls below 5 VDC.",
+    "",
+    "   -  Apply a 5 VDC signal to the A2D Converter.",
+    "   -  Select the Alarm Settings from main screen Setup Tab.",
+    "   -  Click the alarm number 1 button.",
+    "   -  Click the BELOW box and the OK button.",
+    "   -  Click the Send Alarm Value box on the main screen.",
+    "",
+    "",
+    "2. You have a display calibrated for 4 mA to 20 mA with an output of 0 to 2000.",
+    "You want the display to trigger one output when the signal falls below 8 mA and",
+    "another output above 16mA.",
+    "",
+    "   -  Apply a 8mA signal to the A2D Converter.",
+    "   -  Select the Alarm Settings from main screen Setup Tab.",
+    "   -  Click the alarm number 1 button.",
+    "   -  Click the BELOW box and the OK button.",
+    "   -  Click the Send Alarm Value box on the main screen.",
+    "",
+    "   -  Apply a 16mA signal to the A2D Converter.",
+    "   -  Select the Alarm Settings from main screen Setup Tab.",
+    "   -  Click the alarm number 2 button.",
+    "   -  Click the ABOVE box and the OK button.",
+    "   -  Click the Send Alarm Value box on the main screen.",
+    "",
+    "",
+    "",
+};
+
+// Runs `act` once `form` is shown and active, as the technician finds it.
+void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
+  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
+    if (form->isVisible() && form->isActiveWindow()) return act();
+    if (tries_left == 0) {
+      ADD_FAILURE() << "window did not become active";
+      return act();
+    }
+    WhenActive(form, act, tries_left - 1);
+  });
+}
+
+QWidget* Focused() { return QApplication::focusWidget(); }
+
+void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(Focused() != nullptr ? Focused() : form, key, mods);
+}
+
+// Every way the technician could try to change a text box's text.
+void TryToEdit(forms::TMemo* memo) {
+  memo->setFocus();
+  QGuiApplication::clipboard()->setText("pasted");
+  QTest::keyClicks(memo, "typed");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) QTest::keyClick(memo, key);
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Delete);
+}
+
+// The lines of a text box against the expected table, one line at a time,
+// so a lost trailing blank or a mended typo shows with its line number.
+template <std::size_t N>
+void ExpectLines(const forms::TMemo* memo, const char* const (&want)[N]) {
+  const std::vector<std::string> got = memo->Lines();
+  EXPECT_EQ(got.size(), N);
+  for (std::size_t i = 0; i < N && i < got.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    EXPECT_EQ(got[i], want[i]);
+  }
+}
+
+// The alarm help as the technician reaches it: from the alarm settings
+// dialog's own menu.
+class AlarmHelpTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "window still open after 20 s";
+      alarmhelp->Close();
+      alarms->Close();
+    });
+    watchdog_.start(20000);
+  }
+
+  // Opens the alarm help through the alarm settings dialog and runs `act`
+  // once it is active; `act` must close it. The dialog is closed afterwards.
+  void OpenHelp(const std::function<void()>& act) {
+    WhenActive(alarms, [act] {
+      WhenActive(alarmhelp, [act] {
+        EXPECT_TRUE(alarmhelp->Modal());
+        act();
+      });
+      alarms->AlarmHelp1->Click();
+      alarms->close();
+    });
+    main->AlarmSettings1->Click();
+  }
+
+  QTimer watchdog_;
+};
+
+TEST_F(AlarmHelpTest, LayoutTable) {
+  EXPECT_EQ(alarmhelp->Caption(), "Alarm Help");
+  EXPECT_EQ(alarmhelp->BorderStyle(), forms::bsDialog);
+  EXPECT_FALSE(alarmhelp->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(alarmhelp->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(alarmhelp->ClientWidth(), 642);
+  EXPECT_EQ(alarmhelp->ClientHeight(), 604);
+  EXPECT_EQ(alarmhelp->Menu(), nullptr);
+  EXPECT_EQ(alarmhelp->font().family(), "MS Sans Serif");
+  EXPECT_EQ(alarmhelp->font().pixelSize(), 11);
+  EXPECT_FALSE(alarmhelp->font().bold());
+
+  forms::TMemo* memo = alarmhelp->Memo1;
+  EXPECT_EQ(memo->parentWidget(), alarmhelp->Client());
+  EXPECT_EQ(memo->geometry(), QRect(24, 16, 593, 569));
+  // Bold "MS Sans Serif" resolves to the face the form layer picks for it.
+  EXPECT_EQ(memo->font().family(), forms::ToQFont({.height_px = 13, .bold = true}).family());
+  EXPECT_EQ(memo->font().pixelSize(), 13);
+  EXPECT_TRUE(memo->font().bold());
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  OpenHelp([] {
+    // The one control has the focus; centered on the screen the first time.
+    EXPECT_EQ(Focused(), alarmhelp->Memo1);
+    Press(alarmhelp, Qt::Key_Tab);
+    EXPECT_EQ(Focused(), alarmhelp->Memo1);
+    const QRect screen = alarmhelp->screen()->geometry();
+    const QRect outer(alarmhelp->pos(), alarmhelp->size().grownBy(alarmhelp->OuterMargins()));
+    EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
+    alarmhelp->close();
+  });
+}
+
+TEST_F(AlarmHelpTest, ShowsItsLinesExactlyOnEveryOpening) {
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    OpenHelp([] {
+      ExpectLines(alarmhelp->Memo1, kAlarmHelpLines);
+      TryToEdit(alarmhelp->Memo1);
+      Press(alarmhelp, Qt::Key_Escape);  // closes nothing
+      EXPECT_TRUE(alarmhelp->Visible());
+      alarmhelp->close();
+    });
+  }
+  ExpectLines(alarmhelp->Memo1, kAlarmHelpLines);
+}
+
+// In the classic font the text is taller than the box, which has no scroll
+// bar: moving the caret down brings the rest into view. Whether it overflows
+// depends on the face found here, so the box is made shorter for the test.
+TEST_F(AlarmHelpTest, CaretMovingDownScrollsTheTextIntoView) {
+  OpenHelp([] {
+    forms::TMemo* memo = alarmhelp->Memo1;
+    memo->SetBounds(24, 16, 593, 200);
+    forms::Application->ProcessMessages();
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 60; ++i) QTest::keyClick(memo, Qt::Key_Down);
+    EXPECT_EQ(memo->textCursor().blockNumber(), 36);
+    EXPECT_GT(memo->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect()));
+    memo->SetBounds(24, 16, 593, 569);
+    alarmhelp->close();
+  });
+}
+
+TEST_F(AlarmHelpTest, ReopensWhereItWasLeft) {
+  QPoint left_at;
+  OpenHelp([&left_at] {
+    alarmhelp->move(alarmhelp->pos() + QPoint(30, 20));
+    left_at = alarmhelp->pos();
+    alarmhelp->close();
+  });
+  QPoint shown_at;
+  OpenHelp([&shown_at] {
+    shown_at = alarmhelp->pos();
+    alarmhelp->close();
+  });
+  EXPECT_EQ(shown_at, left_at);
+}
+
+}  // namespace
+}  // namespace quorvel::ui::test
