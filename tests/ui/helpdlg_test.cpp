@@ -1,0 +1,304 @@
+// The help window: its layout, its two texts exactly, text boxes that can be
+// read but not changed, the focus, that closing it changes no setting, and an
+// opening in the middle of a color sequence.
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/tapplication.h"
+#include "forms/tbevel.h"
+#include "forms/tbutton.h"
+#include "forms/tfont.h"
+#include "forms/tlabel.h"
+#include "forms/tmainmenu.h"
+#include "forms/tmemo.h"
+#include "link/apdcomport.h"
+#include "main_fixture.h"
+#include "ui/alarmdlg.h"
+#include "ui/commsdlg.h"
+#include "ui/helpdlg.h"
+#include "ui/main.h"
+#include "ui/wait_u.h"
+
+namespace quorvel::ui::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The port setup text, 10 lines, exactly as the window shows them.
+const char* const kPortSetupLines[] = {
+    "1. Click setup on the main screen.",
+    "",
+    "2. Click the Communications Setup from the drop down menu.",
+    "",
+    "3.  A screen with 8 comports will appear. Select the COMPORT ",
+    "your PC is using then click OK. ",
+    "",
+    "NOTE: The default comport upon load is COM 1. If cancel is ",
+    "clicked, the last comport selected is the the one that will be used ",
+    "until the program is closed.",
+};
+
+// The recalibration text, 21 lines.
+const char* const kRecalibrationLines[] = {
+    "1.  Apply the Minimum Voltage or Current to the A2D Converter.",
+    "2.  Type in the minimum value into the edit box.",
+    "3.  Click the Send Min button.",
+    "4.  Apply the Maximum voltage or Current to the A2D Converter.",
+    "5.  Type in the maximum value into the edit box.",
+    "6.  Click the Send Max button.",
+    "",
+    "EXAMPLES:",
+    "1.    If you want to calibrate a display that has a 0 VDC to 10 VDC input signal with an output to the ",
+    "display of 0 - 4000, apply 0 VDC to the input of the A2D converter. Type 0 in the edit box and click ",
+    "Send MIN. Type 4000 in the max box and click Send Max.",
+    "2.    If you want ot calibrate a display that has a 4 mA to 20 mA input signal with an output to the ",
+    "display of 500 - 1000, apply a 4mA signal to the input of the A2D converter. Type 500 in the edit box ",
+    "and click Send MIN. Type 1000 in the max box and click Send Max.",
+    "",
+    "For Color Triggers - Select the color, then select the set.",
+    "Each color can have two sets. Any number outside these",
+    "color ranges will be shown in red only.",
+    "Enable the color trigger, and enter the display levels inclusive. ",
+    "Anything between and including these numbers will display in",
+    "that color. Click Send Trigger and Levels to set.",
+};
+
+// Runs `act` once `form` is shown and active, as the technician finds it.
+void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
+  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
+    if (form->isVisible() && form->isActiveWindow()) return act();
+    if (tries_left == 0) {
+      ADD_FAILURE() << "window did not become active";
+      return act();
+    }
+    WhenActive(form, act, tries_left - 1);
+  });
+}
+
+QWidget* Focused() { return QApplication::focusWidget(); }
+
+void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(Focused() != nullptr ? Focused() : form, key, mods);
+}
+
+// Every way the technician could try to change a text box's text.
+void TryToEdit(forms::TMemo* memo) {
+  memo->setFocus();
+  QGuiApplication::clipboard()->setText("pasted");
+  QTest::keyClicks(memo, "typed");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) QTest::keyClick(memo, key);
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Delete);
+}
+
+// The lines of a text box against the expected table, one line at a time,
+// so a lost trailing blank or a mended typo shows with its line number.
+template <std::size_t N>
+void ExpectLines(const forms::TMemo* memo, const char* const (&want)[N]) {
+  const std::vector<std::string> got = memo->Lines();
+  EXPECT_EQ(got.size(), N);
+  for (std::size_t i = 0; i < N && i < got.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    EXPECT_EQ(got[i], want[i]);
+  }
+}
+
+class HelpWindowTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "window still open after 20 s";
+      Help->Close();
+    });
+    watchdog_.start(20000);
+  }
+
+  // Opens the window by the main window's "&Help" and runs `act` once it is
+  // active; `act` must close it.
+  void OpenHelp(const std::function<void()>& act) {
+    WhenActive(Help, [act] {
+      EXPECT_TRUE(Help->Modal());
+      act();
+    });
+    main->Help1->Click();
+  }
+
+  QTimer watchdog_;
+};
+
+TEST_F(HelpWindowTest, LayoutTable) {
+  EXPECT_EQ(Help->Caption(), "Help");
+  EXPECT_EQ(Help->BorderStyle(), forms::bsDialog);
+  EXPECT_FALSE(Help->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(Help->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(Help->ClientWidth(), 745);
+  EXPECT_EQ(Help->ClientHeight(), 669);
+  EXPECT_EQ(Help->Menu(), nullptr);
+  EXPECT_EQ(Help->font().family(), "MS Sans Serif");
+  EXPECT_EQ(Help->font().pixelSize(), 11);
+
+  const QFont heading = forms::ToQFont({.height_px = 13, .bold = true});
+  const struct {
+    QWidget* control;
+    const char* name;
+    QRect bounds;
+    std::string text;  // a label's caption
+    bool own_font;
+  } kRows[] = {
+      {Help->Label1, "Label1", {152, 16, 174, 16}, "COMPORT SETUP HELP", true},
+      {Help->Label2, "Label2", {152, 232, 164, 16}, "RECALIBRATION HELP", true},
+      {Help->Bevel1, "Bevel1", {8, 8, 729, 209}, "", false},
+      {Help->Bevel2, "Bevel2", {8, 224, 729, 417}, "", false},
+      {Help->Memo1, "Memo1", {32, 32, 697, 177}, "", true},
+      {Help->Memo2, "Memo2", {32, 256, 697, 377}, "", true},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.control->parentWidget(), Help->Client());
+    EXPECT_EQ(r.control->geometry(), r.bounds);
+    if (auto* label = dynamic_cast<forms::TLabel*>(r.control)) {
+      EXPECT_EQ(label->Caption(), r.text);
+      EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    }
+    if (auto* memo = dynamic_cast<forms::TMemo*>(r.control)) {
+      EXPECT_TRUE(memo->isReadOnly());
+      EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+      EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+    if (dynamic_cast<forms::TBevel*>(r.control) != nullptr) {
+      EXPECT_EQ(r.control->focusPolicy(), Qt::NoFocus);
+    }
+    if (r.own_font) {
+      EXPECT_EQ(r.control->font().family(), heading.family());
+      EXPECT_EQ(r.control->font().pixelSize(), 13);
+      EXPECT_TRUE(r.control->font().bold());
+    }
+  }
+  // The bevels frame their sections: each label and text box lies inside.
+  EXPECT_TRUE(Help->Bevel1->geometry().contains(Help->Label1->geometry()));
+  EXPECT_TRUE(Help->Bevel1->geometry().contains(Help->Memo1->geometry()));
+  EXPECT_TRUE(Help->Bevel2->geometry().contains(Help->Label2->geometry()));
+  EXPECT_TRUE(Help->Bevel2->geometry().contains(Help->Memo2->geometry()));
+
+  // Tab order: Memo1, Memo2, round again; centered the first time.
+  std::vector<QWidget*> order;
+  OpenHelp([&order] {
+    for (int i = 0; i < 3; ++i) {
+      order.push_back(Focused());
+      Press(Help, Qt::Key_Tab);
+    }
+    const QRect screen = Help->screen()->geometry();
+    const QRect outer(Help->pos(), Help->size().grownBy(Help->OuterMargins()));
+    EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
+    Help->close();
+  });
+  EXPECT_EQ(order, (std::vector<QWidget*>{Help->Memo1, Help->Memo2, Help->Memo1}));
+}
+
+TEST_F(HelpWindowTest, ShowsBothTextsExactlyOnEveryOpening) {
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    OpenHelp([] {
+      {
+        SCOPED_TRACE("Memo1");
+        ExpectLines(Help->Memo1, kPortSetupLines);
+      }
+      {
+        SCOPED_TRACE("Memo2");
+        ExpectLines(Help->Memo2, kRecalibrationLines);
+      }
+      Help->close();
+    });
+  }
+}
+
+TEST_F(HelpWindowTest, TypingIntoEitherTextBoxChangesNothing) {
+  OpenHelp([] {
+    TryToEdit(Help->Memo1);
+    TryToEdit(Help->Memo2);
+    Press(Help, Qt::Key_Escape);  // closes nothing
+    EXPECT_TRUE(Help->Visible());
+    Help->close();
+  });
+  ExpectLines(Help->Memo1, kPortSetupLines);
+  ExpectLines(Help->Memo2, kRecalibrationLines);
+}
+
+TEST_F(HelpWindowTest, FocusStartsInMemo1AndIsGivenBackLater) {
+  OpenHelp([] {
+    EXPECT_EQ(Focused(), Help->Memo1);
+    Press(Help, Qt::Key_Tab);
+    Help->close();
+  });
+  OpenHelp([] {
+    EXPECT_EQ(Focused(), Help->Memo2);
+    Help->close();
+  });
+}
+
+TEST_F(HelpWindowTest, ReopensWhereItWasLeftAndReturnsCancel) {
+  QPoint left_at;
+  OpenHelp([&left_at] {
+    Help->move(Help->pos() + QPoint(-20, 15));
+    left_at = Help->pos();
+    Help->close();
+  });
+  QTimer::singleShot(0, Help, [] { Help->close(); });
+  EXPECT_EQ(Help->ShowModal(), forms::mrCancel);
+  EXPECT_EQ(Help->pos(), left_at);
+}
+
+TEST_F(HelpWindowTest, ClosingChangesNoSetting) {
+  ComPortNumber = 3;
+  main->comms->SetComNumber(3);
+  AlarmsEntered = 1;
+  AlarmNumber = 4;
+  AlarmAction = 1;
+  OpenHelp([] { Help->close(); });
+  EXPECT_EQ(ComPortNumber, 3);
+  EXPECT_EQ(main->comms->ComNumber(), 3);
+  EXPECT_EQ(AlarmsEntered, 1);
+  EXPECT_EQ(AlarmNumber, 4);
+  EXPECT_EQ(AlarmAction, 1);
+  EXPECT_TRUE(failures_.empty());
+}
+
+// Opened during a pacing wait, the help window holds the color sequence
+// until it has closed.
+TEST_F(HelpWindowTest, OpenedDuringColorSequenceHoldsIt) {
+  bool wait_window_shown = false;
+  std::string wire_while_open;
+  At(milliseconds(300), [&] {
+    OpenHelp([&] {
+      At(milliseconds(2500), [&] {
+        wait_window_shown = frmWait->Visible();
+        wire_while_open = WireSettled();
+        Help->close();
+      });
+    });
+  });
+  QTest::mouseClick(main->Button3, Qt::LeftButton);
+  EXPECT_TRUE(wait_window_shown);
+  EXPECT_EQ(Hex(wire_while_open), "02 38 46 30 30 03");
+  EXPECT_FALSE(frmWait->Visible());
+  EXPECT_EQ(WireSettled(), "");
+  EXPECT_TRUE(failures_.empty());
+}
+
+}  // namespace
+}  // namespace quorvel::ui::test
