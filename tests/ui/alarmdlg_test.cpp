@@ -3,6 +3,8 @@
 // Send Alarm Value then sends, its keys and focus, its alarm help command,
 // and an opening in the middle of a color sequence.
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -138,6 +140,7 @@ TEST_F(AlarmsDialogTest, LayoutTable) {
   EXPECT_TRUE(alarms->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(alarms->font().family(), "MS Sans Serif");
   EXPECT_EQ(alarms->font().pixelSize(), 11);
+  EXPECT_EQ(alarms->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
 
   // The menu bar: one command of its own, no submenu.
   ASSERT_EQ(alarms->Menu(), alarms->MainMenu1);

@@ -2,6 +2,8 @@
 // be read and scrolled by the caret but not changed, and its place on later
 // openings.
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
@@ -154,6 +156,7 @@ TEST_F(AlarmHelpTest, LayoutTable) {
   EXPECT_EQ(alarmhelp->Menu(), nullptr);
   EXPECT_EQ(alarmhelp->font().family(), "MS Sans Serif");
   EXPECT_EQ(alarmhelp->font().pixelSize(), 11);
+  EXPECT_EQ(alarmhelp->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
   EXPECT_FALSE(alarmhelp->font().bold());
 
   forms::TMemo* memo = alarmhelp->Memo1;

@@ -3,6 +3,8 @@
 // the menu command then does to the port (open or closed, a port that does
 // not exist, in the middle of a color sequence).
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -142,6 +144,7 @@ TEST_F(CommsDialogTest, LayoutTable) {
   EXPECT_FALSE(comsetup->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(comsetup->font().family(), "MS Sans Serif");
   EXPECT_EQ(comsetup->font().pixelSize(), 11);
+  EXPECT_EQ(comsetup->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
   EXPECT_FALSE(comsetup->font().bold());
 
   struct Row {

@@ -2,6 +2,8 @@
 // read but not changed, the focus, that closing it changes no setting, and an
 // opening in the middle of a color sequence.
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
@@ -150,6 +152,7 @@ TEST_F(HelpWindowTest, LayoutTable) {
   EXPECT_EQ(Help->Menu(), nullptr);
   EXPECT_EQ(Help->font().family(), "MS Sans Serif");
   EXPECT_EQ(Help->font().pixelSize(), 11);
+  EXPECT_EQ(Help->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
 
   const QFont heading = forms::ToQFont({.height_px = 13, .bold = true});
   const struct {
