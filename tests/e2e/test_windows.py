@@ -48,8 +48,11 @@ class WindowsTest(unittest.TestCase):
         self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 4, "not centred down")
 
     def open(self, keys, title, wid=None):
-        self.display.activate(wid or self.app.main)
-        self.display.key(*keys)
+        if wid is None:
+            self.app.menu(*keys)
+        else:
+            self.display.activate(wid)
+            self.display.key(*keys)
         return self.app.wait_window(title)
 
     def close(self, wid, title):

@@ -40,10 +40,26 @@ class Quorvel:
         if text:
             self.display.type(text)
 
-    def menu(self, *keys: str) -> None:
-        """Opens a menu by its Alt letter and picks an item by its letter."""
-        self.display.activate(self.main)
-        self.display.key(*keys)
+    def menu(self, open_key: str, item_key: str | None = None) -> None:
+        """Opens a menu of the main window by its Alt letter and picks an item
+        by its letter once the menu is on screen (a letter typed before
+        would go to the window). A command without a submenu (Help) takes
+        the Alt letter alone."""
+        # Right after a modal window has closed, the main window is given
+        # the focus back; a menu opened just before that closes again at
+        # once, so an opening that does not stay is tried again.
+        for _ in range(4):
+            self.display.activate(self.main)
+            self.display.key(open_key)
+            if item_key is None:
+                return
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                if self.display.popup_of(self.program.pid) is not None:
+                    self.display.key(item_key)
+                    return
+                time.sleep(0.05)
+        raise AssertionError(f"{open_key} opened no menu")
 
     # -- the dialogs ----------------------------------------------------------
 

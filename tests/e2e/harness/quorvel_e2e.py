@@ -337,12 +337,23 @@ class Display:
         while time.monotonic() < deadline:
             if p.poll() is not None:
                 return False
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            # The display is ours only if the server's lock file names our
+            # process: a server started at the same moment by a test running
+            # in parallel may have won the number, and would answer xdpyinfo.
+            if os.path.exists(f"/tmp/.X11-unix/X{n}") and Display._lock_pid(n) == p.pid:
                 r = subprocess.run(["xdpyinfo"], env=env, capture_output=True)
-                if r.returncode == 0:
+                if r.returncode == 0 and p.poll() is None:
                     return True
             time.sleep(0.05)
         return False
+
+    @staticmethod
+    def _lock_pid(n: int) -> int | None:
+        try:
+            with open(f"/tmp/.X{n}-lock") as f:
+                return int(f.read().strip())
+        except (OSError, ValueError):
+            return None
 
     def _wait_wm(self, timeout: float = 10.0) -> None:
         deadline = time.monotonic() + timeout
@@ -478,6 +489,18 @@ class Display:
                             "+repage", "-depth", "8", "rgb:-"],
                            env=self.env, capture_output=True, check=True, timeout=30)
         return r.stdout
+
+    def popup_of(self, pid: int) -> int | None:
+        """A visible pop-up (menu) window of the process, if one is open.
+
+        Told by override-redirect: the window type Qt sets on a menu is not
+        reliable (a menu shown again after a modal window says NORMAL)."""
+        r = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+        for wid in r.stdout.split():
+            info = self.run(["xwininfo", "-id", wid], check=False).stdout
+            if "Override Redirect State: yes" in info:
+                return int(wid)
+        return None
 
     def windows_of(self, pid: int) -> list[int]:
         """Visible windows of a process (by _NET_WM_PID) that have a title."""
