@@ -1,11 +1,7 @@
 #include "app/crash/crashlog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 
 #include "app/crash/fileio.h"
 
@@ -68,8 +64,7 @@ std::vector<std::string_view> LogFormat::Reports(std::string_view log) {
 }
 
 std::string CrashLog::PathForExecutable(std::string_view executable) {
-  const std::size_t slash = executable.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t name_start = NameStart(executable);
   const std::size_t dot = executable.rfind('.');
   std::string path(executable);
   if (dot != std::string_view::npos && dot > name_start) path.resize(dot);
@@ -84,24 +79,21 @@ bool CrashLog::Append(std::string_view report) const {
 
   // Neither the lock nor the temporary file is opened through a symbolic
   // link: a link planted in a shared folder must not make us write elsewhere.
-  const FileDescriptor lock(::open(LockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  const FileDescriptor lock(OpenLockFile(LockPath().c_str()));
   if (!lock.Valid() || !LockWholeFile(lock.Get(), /*wait=*/true)) return false;
 
   std::string tail;
   {
-    const FileDescriptor old_log(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (old_log.Valid()) {
-      struct stat st {};
-      if (::fstat(old_log.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        const std::size_t from = size > LogFormat::kMaxTail ? size - LogFormat::kMaxTail : 0;
-        tail.resize(size - from);
-        tail.resize(ReadAt(old_log.Get(), tail.data(), tail.size(), static_cast<off_t>(from)));
-        // Cut inside a line: the rest of that line is no separator.
-        if (from > 0) {
-          const std::size_t newline = tail.find('\n');
-          tail.erase(0, newline == std::string::npos ? tail.size() : newline + 1);
-        }
+    const FileDescriptor old_log(OpenForReading(path_.c_str()));
+    std::uint64_t size = 0;
+    if (old_log.Valid() && RegularFileSize(old_log.Get(), size)) {
+      const std::uint64_t from = size > LogFormat::kMaxTail ? size - LogFormat::kMaxTail : 0;
+      tail.resize(static_cast<std::size_t>(size - from));
+      tail.resize(ReadAt(old_log.Get(), tail.data(), tail.size(), from));
+      // Cut inside a line: the rest of that line is no separator.
+      if (from > 0) {
+        const std::size_t newline = tail.find('\n');
+        tail.erase(0, newline == std::string::npos ? tail.size() : newline + 1);
       }
     }
   }
@@ -114,23 +106,21 @@ bool CrashLog::Append(std::string_view report) const {
   {
     // Under the lock the temporary name is ours: whatever is there (a stale
     // file of a writer that was killed, or a link) goes first.
-    ::unlink(temp_path.c_str());
-    const FileDescriptor temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const FileDescriptor temp(CreateFresh(temp_path.c_str()));
     if (!temp.Valid()) return false;
     if (!WriteAll(temp.Get(), kept.data(), kept.size()) ||
-        !WriteAll(temp.Get(), entry.data(), entry.size()) || ::fsync(temp.Get()) != 0) {
-      ::unlink(temp_path.c_str());
+        !WriteAll(temp.Get(), entry.data(), entry.size()) || !SyncFile(temp.Get())) {
+      RemoveFile(temp_path.c_str());
       return false;
     }
   }
-  if (::rename(temp_path.c_str(), path_.c_str()) != 0) {
-    ::unlink(temp_path.c_str());
+  if (!ReplaceFile(temp_path.c_str(), path_.c_str())) {
+    RemoveFile(temp_path.c_str());
     return false;
   }
-  const std::size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Valid()) ::fsync(dir.Get());
+  const std::size_t name_start = NameStart(path_);
+  const std::string folder = name_start == 0 ? "." : name_start == 1 ? "/" : path_.substr(0, name_start - 1);
+  SyncFolder(folder.c_str());
   return true;
 }
 

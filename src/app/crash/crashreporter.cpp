@@ -1,7 +1,5 @@
 #include "app/crash/crashreporter.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -18,6 +16,7 @@
 #include <mutex>
 
 #include "app/crash/crashlog.h"
+#include "app/crash/crashplatform.h"
 #include "app/crash/fatalsignal.h"
 #include "app/crash/report.h"
 #include "app/crash/reportdialog.h"
@@ -35,9 +34,8 @@ namespace {
 using crash::Report;
 
 std::string ExecutablePath(const char* argv0) {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+  std::string path = crash::platform::ExecutablePath();
+  if (!path.empty()) return path;
   return argv0 != nullptr ? argv0 : "quorvel";
 }
 
@@ -106,10 +104,10 @@ void Restart() {
   if (s.restart == nullptr || s.restart->Spawn() < 0) {
     // No new instance: this one goes on rather than leave the technician
     // with none.
-    std::fprintf(stderr, "The program could not be restarted: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "The program could not be restarted: %s\n", crash::platform::LastErrorText().c_str());
     return;
   }
-  ::_exit(1);
+  crash::platform::EndProcess(1);
 }
 
 void ShowAndLog(Report& report) {

@@ -1,14 +1,13 @@
 #include "app/crash/report.h"
 
 #include <cxxabi.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <system_error>
 #include <typeinfo>
 
+#include "app/crash/crashplatform.h"
 #include "app/crash/symboliser.h"
 #include "app/crash/systeminfo.h"
 #include "link/apdexception.h"
@@ -28,25 +27,10 @@ std::string DemangledCurrentType() {
 }
 
 std::string ThreadDescription(bool on_gui_thread) {
-  char name[64] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
+  const std::string name = platform::ThreadName();
   std::string text = on_gui_thread ? "main thread (windows)" : "background thread";
-  if (name[0] != '\0') text += std::string(" \"") + name + "\"";
-  text += ", id " + std::to_string(::gettid());
-  return text;
-}
-
-std::string FormatTime(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[80];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char zone[16];
-  std::strftime(zone, sizeof zone, "%z", &local);
-  std::snprintf(text + n, sizeof text - n, ".%03lld (UTC%s)", static_cast<long long>(millis), zone);
+  if (!name.empty()) text += " \"" + name + "\"";
+  text += ", id " + std::to_string(platform::ThreadId());
   return text;
 }
 
@@ -143,7 +127,7 @@ void Report::StartCallStack() {
 
 std::string Report::General() const {
   std::string text;
-  text += "Date and time: " + FormatTime(when_) + "\n";
+  text += "Date and time: " + platform::LocalTimeText(when_) + "\n";
   text += "Exception class: " + failure_.class_name + "\n";
   text += "Message: " + failure_.message + "\n";
   if (failure_.error_code) text += "Error code: " + std::to_string(*failure_.error_code) + "\n";

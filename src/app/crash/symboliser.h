@@ -5,6 +5,11 @@
 // process takes about a tenth of a second, and kept for the run; callers that
 // must not wait for that (the report dialog) call it off the GUI thread or
 // after showing. Thread-safe.
+//
+// Windows (symboliser_win.cpp): no names yet; each frame is its raw address
+// with the module it lies in and the offset in that module, which a
+// debugger or addr2line turns into function and line with the matching
+// build.
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // What a report tells of the process beside the exception: the loaded
 // modules and the processor state. Read from the system at the moment of
-// the report (dl_iterate_phdr, /proc); nothing is cached.
+// the report (Linux: dl_iterate_phdr, /proc; Windows: the process's module
+// list, GetSystemInfo and the memory status); nothing is cached.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +15,12 @@ namespace quorvel::app::crash {
 struct Module final {
   std::string path;
   std::uintptr_t base = 0;
-  std::string build_id;  // hex; empty when the module has none
+  // hex; empty when the module has none. ELF: the GNU build id; PE: the
+  // link time stamp and image size, the key a symbol store files it under.
+  std::string build_id;
 };
 
+// The executable first. Defined per system (systeminfo_posix.cpp, _win.cpp).
 std::vector<Module> LoadedModules();
 std::string FormatModules(const std::vector<Module>& modules);
 

@@ -1,12 +1,9 @@
 #include "app/crash/throwcapture.h"
 
-#include <dlfcn.h>
-#include <unwind.h>
-
 #include <atomic>
-#include <cstring>
 #include <mutex>
-#include <typeinfo>
+
+#include "app/crash/crashplatform.h"
 
 namespace quorvel::app::crash {
 namespace {
@@ -18,7 +15,7 @@ namespace {
 // When every slot holds a live object, the throw goes unrecorded.
 constexpr std::size_t kSlots = 64;
 
-using Destructor = void (*)(void*);
+using platform::Destructor;
 
 struct Slot {
   const void* object = nullptr;  // nullptr: free
@@ -29,38 +26,6 @@ struct Slot {
 std::mutex g_mutex;
 Slot g_slots[kSlots];
 std::atomic<std::uint64_t> g_recorded{0};
-
-struct UnwindState {
-  RawStack* out;
-  std::uintptr_t start_at;  // drop frames until this return address; 0: keep all
-  bool started;
-};
-
-_Unwind_Reason_Code OnFrame(_Unwind_Context* context, void* arg) {
-  auto* state = static_cast<UnwindState*>(arg);
-  const auto ip = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
-  if (ip == 0) return _URC_END_OF_STACK;
-  if (!state->started) {
-    if (ip != state->start_at) return _URC_NO_REASON;
-    state->started = true;
-  }
-  if (state->out->count >= kMaxFrames) return _URC_END_OF_STACK;
-  state->out->frames[state->out->count++] = ip;
-  return _URC_NO_REASON;
-}
-
-// Frames from the one returning to `start_at` outwards; all frames when that
-// address is never met (a tail call, say), so that something is kept.
-void Unwind(RawStack& out, std::uintptr_t start_at) noexcept {
-  UnwindState state{&out, start_at, start_at == 0};
-  out.count = 0;
-  _Unwind_Backtrace(OnFrame, &state);
-  if (!state.started) {
-    state.started = true;
-    out.count = 0;
-    _Unwind_Backtrace(OnFrame, &state);
-  }
-}
 
 void DestroyRecorded(void* object) {
   Destructor destroy = nullptr;
@@ -82,7 +47,7 @@ Destructor Record(const void* object, Destructor destroy, const Registers& regis
                   std::uintptr_t return_address) noexcept {
   ThrowSite site;
   site.registers = registers;
-  Unwind(site.stack, return_address);
+  platform::CaptureFrames(site.stack, return_address);
   std::lock_guard lock(g_mutex);
   for (Slot& slot : g_slots) {
     // The runtime hands every throw a fresh object, so this is only a
@@ -113,26 +78,10 @@ bool IsRecorded(const void* object) noexcept {
   return false;
 }
 
-using ThrowFunction = void (*)(void*, void*, void (*)(void*));
-
-ThrowFunction RuntimeThrow() noexcept {
-  static const auto real = reinterpret_cast<ThrowFunction>(::dlsym(RTLD_NEXT, "__cxa_throw"));
-  return real;
-}
-
-// libstdc++'s exception_ptr is one pointer: the thrown object, the same
-// pointer __cxa_throw was given.
-const void* ObjectOf(const std::exception_ptr& failure) noexcept {
-  static_assert(sizeof(std::exception_ptr) == sizeof(void*), "exception_ptr is expected to hold one pointer");
-  const void* object = nullptr;
-  std::memcpy(&object, &failure, sizeof object);
-  return object;
-}
-
 }  // namespace
 
 std::optional<ThrowSite> ThrowSiteOf(const std::exception_ptr& failure) noexcept {
-  const void* object = ObjectOf(failure);
+  const void* object = platform::ThrownObject(failure);
   if (object == nullptr) return std::nullopt;
   std::lock_guard lock(g_mutex);
   for (const Slot& slot : g_slots) {
@@ -142,56 +91,21 @@ std::optional<ThrowSite> ThrowSiteOf(const std::exception_ptr& failure) noexcept
 }
 
 __attribute__((noinline)) void CaptureStack(RawStack& out) noexcept {
-  Unwind(out, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  platform::CaptureFrames(out, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
 }
 
-void CaptureAllFrames(RawStack& out) noexcept { Unwind(out, 0); }
+void CaptureAllFrames(RawStack& out) noexcept { platform::CaptureFrames(out, 0); }
 
 std::uint64_t ThrowsRecorded() noexcept { return g_recorded.load(std::memory_order_relaxed); }
 
+namespace platform {
+
+Destructor RecordThrow(const void* object, Destructor destroy, const Registers& registers,
+                       std::uintptr_t return_address) noexcept {
+  return Record(object, destroy, registers, return_address);
+}
+
+bool IsThrowRecorded(const void* object) noexcept { return IsRecorded(object); }
+
+}  // namespace platform
 }  // namespace quorvel::app::crash
-
-// An exception made without a throw (std::make_exception_ptr, the way the
-// serial port hands over an opening failure) is recorded where it is made,
-// its own throw site in effect; std::rethrow_exception later keeps the
-// record. Objects that our __cxa_throw recorded already pass straight on.
-namespace __cxxabiv1 {
-extern "C" __cxa_refcounted_exception* __cxa_init_primary_exception(void* object, std::type_info* type,
-                                                                    void (*destroy)(void*)) noexcept {
-  using namespace quorvel::app::crash;
-  using InitFunction = __cxa_refcounted_exception* (*)(void*, std::type_info*, void (*)(void*));
-  static const auto real = reinterpret_cast<InitFunction>(::dlsym(RTLD_NEXT, "__cxa_init_primary_exception"));
-  if (!IsRecorded(object)) {
-    Registers registers;  // not taken here: this is no throw
-    destroy = Record(object, destroy, registers, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return real(object, type, destroy);
-}
-}  // namespace __cxxabiv1
-
-// Takes the place of the C++ runtime's __cxa_throw for the whole process
-// (the executable's definition comes first in symbol lookup, also for throws
-// inside shared libraries), records the throw site and goes on to the next
-// definition: the runtime's, or a sanitizer's that forwards to it.
-// (The type is std::type_info*; void* is how the compiler itself declares it.)
-extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*)) {
-  using namespace quorvel::app::crash;
-  Registers registers;
-#if defined(__x86_64__)
-  registers.valid = true;
-  asm volatile(
-      "movq %%rbx, %0\n\t"
-      "movq %%rbp, %1\n\t"
-      "movq %%r12, %2\n\t"
-      "movq %%r13, %3\n\t"
-      "movq %%r14, %4\n\t"
-      "movq %%r15, %5\n\t"
-      : "=m"(registers.rbx), "=m"(registers.rbp), "=m"(registers.r12), "=m"(registers.r13),
-        "=m"(registers.r14), "=m"(registers.r15));
-  registers.rsp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) + 16;
-#endif
-  const auto return_address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-  registers.rip = return_address;
-  RuntimeThrow()(object, type, Record(object, destroy, registers, return_address));
-  __builtin_unreachable();
-}

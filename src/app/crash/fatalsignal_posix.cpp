@@ -1,3 +1,5 @@
+// The fatal signal path on POSIX: sigaction on an alternate stack, the log
+// rewritten through the folder's descriptor (openat, renameat).
 #include "app/crash/fatalsignal.h"
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include "app/crash/crashlog.h"
 #include "app/crash/fileio.h"
+#include "app/crash/fixedtext.h"
 #include "app/crash/throwcapture.h"
 
 namespace quorvel::app::crash {
@@ -47,39 +50,6 @@ struct Prepared {
 Prepared g;
 std::atomic<bool> g_in_handler{false};
 
-// A fixed buffer that the handler formats into.
-class Text final {
-public:
-  Text(char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
-  Text& operator<<(std::string_view s) {
-    for (const char c : s) {
-      if (size_ < capacity_) data_[size_++] = c;
-    }
-    return *this;
-  }
-  Text& Number(unsigned long long value, int base = 10, int min_digits = 1) {
-    char digits[32];
-    int n = 0;
-    do {
-      digits[n++] = "0123456789abcdef"[value % static_cast<unsigned>(base)];
-      value /= static_cast<unsigned>(base);
-    } while (value != 0 && n < 32);
-    while (n < min_digits && n < 32) digits[n++] = '0';
-    while (n > 0) *this << std::string_view(&digits[--n], 1);
-    return *this;
-  }
-  Text& Hex(std::uintptr_t value) {
-    *this << "0x";
-    return Number(value, 16, 16);
-  }
-  std::size_t Size() const { return size_; }
-
-private:
-  char* data_;
-  std::size_t capacity_;
-  std::size_t size_ = 0;
-};
-
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGSEGV: return "SIGSEGV (invalid memory access)";
@@ -91,30 +61,8 @@ const char* SignalName(int signal) {
   }
 }
 
-// UTC from the epoch seconds, without the C library's time zone code.
-void AppendUtc(Text& text, std::time_t seconds) {
-  long long days = seconds / 86400;
-  long long rest = seconds % 86400;
-  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
-  days += 719468;
-  const long long era = days / 146097;
-  const long long doe = days - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long day = doy - (153 * mp + 2) / 5 + 1;
-  const long long month = mp < 10 ? mp + 3 : mp - 9;
-  const long long year = yoe + era * 400 + (month <= 2);
-  text.Number(static_cast<unsigned long long>(year)) << "-";
-  text.Number(static_cast<unsigned long long>(month), 10, 2) << "-";
-  text.Number(static_cast<unsigned long long>(day), 10, 2) << " ";
-  text.Number(static_cast<unsigned long long>(rest / 3600), 10, 2) << ":";
-  text.Number(static_cast<unsigned long long>(rest / 60 % 60), 10, 2) << ":";
-  text.Number(static_cast<unsigned long long>(rest % 60), 10, 2) << " UTC";
-}
-
 std::size_t FormatEntry(char* out, std::size_t capacity, int signal, const siginfo_t* info, const void* context) {
-  Text text(out, capacity);
+  FixedText text(out, capacity);
   text << LogFormat::kSeparator << "\n";
   text << "Fatal signal: " << SignalName(signal) << ", number ";
   text.Number(static_cast<unsigned>(signal)) << ", code ";
@@ -164,7 +112,7 @@ bool RewriteLog(const char* entry, std::size_t entry_size) {
     if (log.Valid() && ::fstat(log.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
       const auto size = static_cast<std::size_t>(st.st_size);
       const std::size_t from = size > LogFormat::kMaxTail ? size - LogFormat::kMaxTail : 0;
-      tail_size = ReadAt(log.Get(), g.buffer, size - from, static_cast<off_t>(from));
+      tail_size = ReadAt(log.Get(), g.buffer, size - from, from);
       if (from > 0) {
         const void* newline = std::memchr(g.buffer, '\n', tail_size);
         const std::size_t skip =
