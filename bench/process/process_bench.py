@@ -176,13 +176,19 @@ def bench_color_cpu(app):
     return (c1 - c0) * 1000, (t1 - t0) * 1000
 
 
-def bench_idle(session, exe, seconds):
+def bench_idle(session, exe, seconds, caret=True):
+    """CPU and context switches over `seconds` after the first status tick.
+    At start the focus is in the Minimum box, whose caret blinks; caret=False
+    moves the focus to the Send Minimum button first (Tab)."""
     app = Quorvel(session, exe)
+    if not caret:
+        session.display.key("Tab")
     time.sleep(max(0.0, 3.5 - (time.monotonic() - app.program.started)))  # first status tick
     pid = app.program.pid
     c0, w0 = e2e.cpu_seconds(pid), e2e.wakeups(pid)
     time.sleep(seconds)
     c1, w1 = e2e.cpu_seconds(pid), e2e.wakeups(pid)
+    app.program.end()
     return (c1 - c0) * 1000, (w1 - w0) / seconds
 
 
@@ -227,7 +233,13 @@ def main() -> int:
         app.program.end()
         idle_ms, wake = bench_idle(session, quorvel, idle)
         rows.append((f"CPU over {idle:.0f} s idle", f"{idle_ms:.0f} ms CPU",
-                     f"{wake:.2f} context switches/s", "", "near zero"))
+                     f"{wake:.2f} context switches/s", f"{idle_ms / idle / 10:.2f}% of a core",
+                     "near zero"))
+        short = max(5.0, idle / 3)
+        idle2_ms, wake2 = bench_idle(session, quorvel, short, caret=False)
+        rows.append((f"CPU over {short:.0f} s idle, no caret", f"{idle2_ms:.0f} ms CPU",
+                     f"{wake2:.2f} context switches/s", f"{idle2_ms / short / 10:.2f}% of a core",
+                     ""))
     finally:
         session.close()
 

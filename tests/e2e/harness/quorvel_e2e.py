@@ -613,6 +613,7 @@ class Session:
         self._runs = 0
 
     def program(self, exe: str, **kw) -> Program:
+        self.lines.verify()  # once more, right before anything may open a port
         self._runs += 1
         workdir = kw.pop("workdir", None) or os.path.join(self.tmp, f"run{self._runs}")
         os.makedirs(workdir, exist_ok=True)
