@@ -124,9 +124,10 @@ def bench_pyserial(session, runs):
     return to_wire, whole
 
 
-def click_series(session, x, y, clicks):
+def click_series(session, x, y, clicks, hold=0.0):
     """Clicks at root (x, y) `clicks` times after a first one; returns the
-    first click's ms and the others' microseconds to the frame at COM 1."""
+    first click's ms and the others' microseconds to the frame at COM 1
+    (counted from the press, or with `hold` from the release)."""
     master = session.lines.masters[1]
     conn = XConn(session.display.name)
     try:
@@ -137,7 +138,7 @@ def click_series(session, x, y, clicks):
         lat = []
         for _ in range(clicks):
             time.sleep(0.03)
-            t = conn.click()
+            t = conn.click(hold)
             lat.append((wait_bytes(master, len(FRAME)) - t) * 1e6)
     finally:
         conn.close()
@@ -149,8 +150,9 @@ def bench_click_floor(session, exe, clicks):
     wid = session.display.find(PROBE_TITLE)
     gx, gy, _, _ = session.display.geometry(wid)
     _, lat = click_series(session, gx + 16 + 44, gy + 16 + 12, clicks)
+    _, rel = click_series(session, gx + 16 + 44, gy + 16 + 12, clicks, hold=0.05)
     prog.end()
-    return lat
+    return lat, rel
 
 
 def bench_click(session, exe, clicks):
@@ -159,7 +161,8 @@ def bench_click(session, exe, clicks):
     gx, gy, _, _ = session.display.geometry(app.main)
     bx, by = L.centre(L.MAIN["Send"])
     first, lat = click_series(session, gx + bx, gy + by + L.MENU_BAR_HEIGHT, clicks)
-    return app, first, lat
+    _, rel = click_series(session, gx + bx, gy + by + L.MENU_BAR_HEIGHT, clicks, hold=0.05)
+    return app, first, lat, rel
 
 
 def bench_color_cpu(app):
@@ -215,12 +218,15 @@ def main() -> int:
                      f"{b_kb / 1024:.1f} MiB (two buttons)", f"{q_kb / b_kb:.2f}x", ""))
 
         wr = bench_write(session, 200)
-        fl = bench_click_floor(session, floor, clicks)
-        app, first, lat = bench_click(session, quorvel, clicks)
+        fl, fl_rel = bench_click_floor(session, floor, clicks)
+        app, first, lat, rel = bench_click(session, quorvel, clicks)
         rows.append(("click to wire (port open)", f"{med(lat):.0f} us",
                      f"{med(wr):.0f} us (plain write())", f"{med(lat) / med(wr):.0f}x", "< 1 ms"))
         rows.append(("click to wire, trivial Qt button", f"{med(lat):.0f} us",
                      f"{med(fl):.0f} us (click floor)", f"{med(lat) / med(fl):.2f}x", ""))
+        rows.append(("release to wire (port open)", f"{med(rel):.0f} us",
+                     f"{med(fl_rel):.0f} us (trivial Qt button)",
+                     f"{med(rel) / med(fl_rel):.2f}x", "< 1 ms"))
         rows.append(("first click (opens COM 1)", f"{first:.1f} ms", "", "", ""))
         py_wire, py_whole = bench_pyserial(session, runs)
         rows.append(("pyserial one-liner per frame", f"{med(lat) / 1000:.2f} ms (click)",
@@ -251,6 +257,7 @@ def main() -> int:
     print(f"start-up runs (ms) minimal {sorted(round(v) for v in st['minimal'][0])}")
     print(f"start-up runs (ms) buttons {sorted(round(v) for v in st['buttons'][0])}")
     print(f"click latencies (us) min {min(lat):.0f} median {med(lat):.0f} max {max(lat):.0f}")
+    print(f"release latencies (us) min {min(rel):.0f} median {med(rel):.0f} max {max(rel):.0f}")
     return 0
 
 

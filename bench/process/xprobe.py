@@ -114,11 +114,17 @@ class XConn:
         _xt.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
         _x11.XSync(self.dpy, 0)
 
-    def click(self) -> float:
-        """Presses and releases button 1 where the pointer is; returns the
-        time.monotonic() just before the press was sent."""
+    def click(self, hold: float = 0.0) -> float:
+        """Presses and releases button 1 where the pointer is. Returns the
+        time.monotonic() just before the press was sent, or with `hold`
+        (seconds between press and release) just before the release: a
+        button acts on its release, so that leaves out the press's repaint."""
         t = time.monotonic()
         _xt.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        if hold:
+            _x11.XFlush(self.dpy)
+            time.sleep(hold)
+            t = time.monotonic()
         _xt.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
         _x11.XFlush(self.dpy)
         return t
