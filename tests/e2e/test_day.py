@@ -148,7 +148,8 @@ class ExitTest(DayTest):
         self.app.menu("alt+f", "x")
         self.assertFrames(1, frames("02 39 59 30 30 31 03"), timeout=4)
         self.assertTrue(self.display.viewable(self.app.main), "main window gone mid-sequence")
-        self.assertFrames(1, frames("02 39 59 30 31 32 03"), timeout=4)
+        self.app.click("Send")  # still usable: the frame goes out between the sequence's
+        self.assertFrames(1, frames("02 30 03", "02 39 59 30 31 32 03"), timeout=4)
         self.assertTrue(self.app.program.running(), "ended before the last pacing wait")
         self.assertEqual(self.app.program.wait(6), 0)
 
