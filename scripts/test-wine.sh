@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds sys, link and their tests for Windows (MinGW-w64) and runs the
-# test programs under Wine, with COM1 and COM2 on pseudo-terminals and COM3
-# without a device.
+# Cross-builds sys, link, the crash reporter's Qt-free parts and their tests
+# for Windows (MinGW-w64) and runs the test programs under Wine, with COM1
+# and COM2 on pseudo-terminals and COM3 without a device.
 #
 #   scripts/test-wine.sh [GTEST_ARGS] build, run, print "N passed, M failed";
 #                                     GTEST_ARGS (--gtest_filter=...) go to
@@ -25,14 +25,16 @@ set -euo pipefail
 
 self=$(readlink -f "$0")
 root=$(cd "$(dirname "$self")/.." && pwd)
-build=$root/build-win
+# QUORVEL_WINE_BUILD: another build folder for the cross-build (default
+# build-win), so that two checkouts' builds do not meet.
+build=${QUORVEL_WINE_BUILD:-$root/build-win}
 run=$build/wine-run
 capture=$run/capture
 prefix=$run/prefix
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 python=/usr/bin/python3
-programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe)
+programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/app/win/crash_win_tests.exe)
 com_ports=2
 
 # Unix98 pseudo-terminal slaves have majors 136 to 143 (hex 88 to 8f).

@@ -114,7 +114,7 @@ bool CrashLog::Append(std::string_view report) const {
       return false;
     }
   }
-  if (!ReplaceFile(temp_path.c_str(), path_.c_str())) {
+  if (!MoveOver(temp_path.c_str(), path_.c_str())) {
     RemoveFile(temp_path.c_str());
     return false;
   }

@@ -10,6 +10,12 @@
 //
 // The handler runs on an alternate stack (prepared for the installing
 // thread, so a stack overflow of the GUI thread is reported too).
+//
+// That is the POSIX path (fatalsignal_posix.cpp). On Windows
+// (fatalsignal_win.cpp) an unhandled exception filter and a SIGABRT handler
+// write the short report with WriteFile alone, into a pending file opened
+// at installation; the next Install of any instance moves such reports into
+// the log. The process then ends with the exception's code.
 
 #include <string>
 

@@ -65,7 +65,7 @@ NativeFile CreateFresh(const char* path) noexcept;
 bool SyncFile(NativeFile fd) noexcept;
 // Puts `from` in place of `to` in one step: a reader sees the old file or
 // the new one, never a mix or none.
-bool ReplaceFile(const char* from, const char* to) noexcept;
+bool MoveOver(const char* from, const char* to) noexcept;
 // Makes a replace in `folder` durable where the system needs a separate step.
 void SyncFolder(const char* folder) noexcept;
 void RemoveFile(const char* path) noexcept;

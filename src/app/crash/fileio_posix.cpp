@@ -80,7 +80,7 @@ int CreateFresh(const char* path) noexcept {
 
 bool SyncFile(int fd) noexcept { return ::fsync(fd) == 0; }
 
-bool ReplaceFile(const char* from, const char* to) noexcept { return ::rename(from, to) == 0; }
+bool MoveOver(const char* from, const char* to) noexcept { return ::rename(from, to) == 0; }
 
 // rename is atomic but not durable until the folder itself is synced.
 void SyncFolder(const char* folder) noexcept {
