@@ -24,7 +24,9 @@
 //
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are no exceptions:
 // a short report is appended to the crash log with async-signal-safe calls
-// only, and the process dies of the signal as it would have.
+// only, and the process dies of the signal as it would have. On Windows the
+// unhandled exception filter writes it beside the log and the next start
+// moves it in (fatalsignal.h).
 //
 // Does not: send reports anywhere, filter or suppress repeated reports.
 
