@@ -3,7 +3,7 @@
 // here is defined once per system, in the *_posix.cpp or *_win.cpp file of
 // its concern (CMake picks the set), so the shared files hold no system
 // calls and no #ifdef. The files' own public headers (fileio.h, restart.h,
-// fatalsignal.h, systeminfo.h' LoadedModules, symboliser.h's Symbolise) are
+// fatalsignal.h, systeminfo.h's LoadedModules, symboliser.h's Symbolise) are
 // the rest of the seam.
 
 #include <chrono>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "app/crash/crashplatform.h"
 #include "app/crash/fatalsignal.h"
 #include "app/crash/fileio.h"
+#include "app/crash/report.h"
 #include "app/crash/restart.h"
 #include "app/crash/symboliser.h"
 #include "app/crash/systeminfo.h"
@@ -375,6 +377,57 @@ TEST(ThrowCaptureWin, MadeWithoutThrowRecordedAndDroppedWithTheObject) {
   EXPECT_FALSE(platform::IsThrowRecorded(object));
 }
 
+// The whole report on Windows: every section, the throw site as module and
+// offset lines, the system's own thread id.
+TEST(ReportWin, TextHoldsEverySectionWithModuleOffsets) {
+  ApplicationFacts application{"Quorvel", "3.0.0", "quorvel.exe -x", std::chrono::steady_clock::now()};
+  Report report(Caught(ThrowFromHere), application, /*on_gui_thread=*/false);
+  const std::string text = report.Text();
+  const std::string self = fs::path(SelfPath()).string();
+  const std::string kExpected[] = {
+      "Exception class: int\n", "Thread: background thread", ", id " + std::to_string(::GetCurrentThreadId()) + "\n",
+      "Command line: quorvel.exe -x\n", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
+      "ntdll.dll", "CPU count: ", "Registers at the throw site (approximate"};
+  for (const std::string& expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
+}
+
+// A fixed moment, shown in local time with the offset that was applied: the
+// local time minus the offset is the moment again.
+TEST(ProcessWin, LocalTimeTextStatesTheOffsetItApplied) {
+  // 2026-12-20 21:05:09.042 UTC.
+  const std::chrono::system_clock::time_point when{std::chrono::milliseconds(1'797'800'709'042LL)};
+  const std::string text = platform::LocalTimeText(when);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0, offset_hours = 0,
+      offset_minutes = 0;
+  char sign = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d (UTC%c%2d%2d)", &year, &month, &day, &hour,
+                        &minute, &second, &millis, &sign, &offset_hours, &offset_minutes),
+            10)
+      << text;
+  EXPECT_EQ(millis, 42) << text;
+  const int offset = (sign == '-' ? -1 : 1) * (offset_hours * 60 + offset_minutes);
+  const int local_minutes = ((day - 20) * 24 + hour) * 60 + minute;
+  EXPECT_EQ(local_minutes - offset, 21 * 60 + 5) << text;
+  EXPECT_EQ(second, 9) << text;
+}
+
+TEST(ProcessWin, LastErrorTextKeepsTheCodeAndTheSystemsWords) {
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  const std::string text = platform::LastErrorText();
+  EXPECT_NE(text.find("(error 2)"), std::string::npos) << text;
+  EXPECT_GT(text.size(), std::string(" (error 2)").size()) << text;
+}
+
+// Ending after a restart runs no exit handler of the C run time.
+TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
+  TempDir dir;
+  const fs::path marker = dir / "atexit-ran";
+  const Child child({L"--end", marker.wstring()});
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.Wait(), 1u);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 // The new instance: this process's own command line, its start-up working
 // directory (not the one it has now), its show request, and none of its
 // handles.
@@ -453,6 +506,14 @@ int RestartFirst(const std::wstring& report, const std::wstring& event_name) {
   return pid < 0 ? 0 : pid;
 }
 
+fs::path g_exit_marker;
+
+int End(const std::wstring& marker) {
+  g_exit_marker = marker;
+  std::atexit([] { std::ofstream(g_exit_marker) << "ran\n"; });
+  platform::EndProcess(1);
+}
+
 // The second instance: started with the first one's command line, so it
 // recognises itself by the environment the first one left.
 int RestartSecond(const std::wstring& report, const std::wstring& event_name) {
@@ -491,6 +552,7 @@ int main(int argc, char** argv) {
     return Writer(narrow(2), std::stoi(wide[3]), std::stoi(wide[4]));
   }
   if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
+  if (role == L"--end" && wide_count == 3) return End(wide[2]);
   if (role == L"--take" && wide_count == 3) {
     FatalSignals::Install(narrow(2), "other");
     FatalSignals::Remove();
