@@ -367,6 +367,16 @@ TEST(ThrowCaptureWin, ThrowSiteStartsInTheThrowingFunction) {
   EXPECT_NE(FormatStack(frames).find("+0x"), std::string::npos);
 }
 
+// libstdc++ is linked statically, so --wrap reaches its own throws too.
+TEST(ThrowCaptureWin, ThrowInsideTheStandardLibraryIsRecorded) {
+  const auto failure = Caught([] {
+    const std::vector<int> empty;
+    static_cast<void>(empty.at(1));
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(ThrowSiteOf(failure).has_value());
+}
+
 TEST(ThrowCaptureWin, MadeWithoutThrowRecordedAndDroppedWithTheObject) {
   const void* object = nullptr;
   {
