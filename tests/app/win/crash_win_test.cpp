@@ -185,6 +185,39 @@ TEST(CrashLogWin, UnwritableLocationFailsWithoutHarm) {
   }
 }
 
+bool UnderWine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// libstdc++ has no fs::create_symlink on Windows.
+bool Symlink(const fs::path& target, const fs::path& link) {
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  return ::CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), kUnprivileged) != 0;
+}
+
+// The fixed names beside the log are never followed as links (reparse
+// points), so a link planted there cannot make the writer overwrite another
+// file.
+TEST(CrashLogWin, LinksPlantedAtTheFixedNamesAreNotFollowed) {
+  TempDir dir;
+  const CrashLog log((dir / "q.elf").string());
+  WriteFile(dir / "victim", "precious\n");
+  ASSERT_TRUE(Symlink(dir / "victim", log.TempPath())) << ::GetLastError();
+  EXPECT_TRUE(log.Append("report one"));
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
+  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+
+  // Wine follows a link at opening whatever the flags say, and shows no
+  // reparse point: the lock's half holds on Windows only.
+  if (UnderWine()) return;
+  fs::remove(log.LockPath());
+  ASSERT_TRUE(Symlink(dir / "victim", log.LockPath())) << ::GetLastError();
+  EXPECT_FALSE(log.Append("report two"));
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
+  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+}
+
 // The lock is owned by the handle: a second handle of the same process is
 // refused while the first holds it, and gets it once it is released.
 TEST(FileLockWin, SecondHandleWaitsForTheFirst) {
