@@ -93,7 +93,8 @@ def bench_startup(session, quorvel, minimal, floor, runs):
 
 
 def bench_write(session, runs):
-    fd = os.open("/dev/ttyS0", os.O_WRONLY | os.O_NOCTTY)  # the verified pty bind
+    session.lines.verify()  # /dev/ttyS0 is our pseudo-terminal, not the console
+    fd = os.open("/dev/ttyS0", os.O_WRONLY | os.O_NOCTTY)
     master = session.lines.masters[1]
     out = []
     try:
@@ -110,6 +111,7 @@ def bench_pyserial(session, runs):
     code = ("import serial; serial.Serial('/dev/ttyS0', 1200)"
             ".write(b'\\x02' b'00' b'\\x03')")
     master = session.lines.masters[1]
+    session.lines.verify()
     to_wire, whole = [], []
     for _ in range(runs):
         t0 = time.monotonic()
