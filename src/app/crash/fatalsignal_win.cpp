@@ -16,9 +16,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 
 namespace quorvel::app::crash {

@@ -9,6 +9,8 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "app/crash/crashplatform.h"
