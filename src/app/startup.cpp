@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QIcon>
+#include <QPixmap>
 
 #include <utility>
 
@@ -39,7 +40,9 @@ Program::Program(int& argc, char** argv, Reporter report)
       application_(std::make_unique<forms::TApplication>(argc, argv)) {
   application_->OnException = report_;
   LoadProgramResources();
-  application_->SetIcon(QIcon(QStringLiteral(":/MAINICON")));
+  // From a pixmap: a QIcon made from a file name without a suffix would load
+  // the MIME database and scan icon-engine plugins at every start.
+  application_->SetIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"))));
   timer_period_ = std::make_unique<link::TimerPeriod>();
 }
 
