@@ -24,6 +24,7 @@
 #include "forms/tlabel.h"
 #include "forms/tmainmenu.h"
 #include "forms/tradiogroup.h"
+#include "dialog_helpers.h"
 #include "main_fixture.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
@@ -36,33 +37,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr const char* kReminder = "  Enter Alarm Settings First!";
-
-bool PumpUntil(const std::function<bool()>& done, milliseconds at_most = milliseconds(2000)) {
-  const auto end = std::chrono::steady_clock::now() + at_most;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    forms::Application->ProcessMessagesFor(milliseconds(10));
-  }
-  return true;
-}
-
-// Runs `act` once `form` is shown and active, as the technician finds it.
-void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
-  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
-    if (form->isVisible() && form->isActiveWindow()) return act();
-    if (tries_left == 0) {
-      ADD_FAILURE() << "window did not become active";
-      return act();
-    }
-    WhenActive(form, act, tries_left - 1);
-  });
-}
-
-QWidget* Focused() { return QApplication::focusWidget(); }
-
-void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QTest::keyClick(Focused() != nullptr ? Focused() : form, key, mods);
-}
 
 void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 

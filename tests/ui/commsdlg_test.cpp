@@ -25,6 +25,7 @@
 #include "forms/tradiogroup.h"
 #include "link/apdcomport.h"
 #include "link/apdexception.h"
+#include "dialog_helpers.h"
 #include "main_fixture.h"
 #include "support/ptypair.h"
 #include "ui/commsdlg.h"
@@ -46,38 +47,6 @@ QWidget* ControlOf(QWidget* w, const std::vector<QWidget*>& controls) {
     }
   }
   return nullptr;
-}
-
-// Processes messages until `done` holds, for at most two seconds.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    forms::Application->ProcessMessagesFor(milliseconds(10));
-  }
-  return true;
-}
-
-QWidget* Focused() { return QApplication::focusWidget(); }
-
-// A key as the technician presses it: to the widget with the focus.
-void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* target = Focused() != nullptr ? Focused() : form;
-  QTest::keyClick(target, key, mods);
-}
-
-// Runs `act` once `form` is shown and has become the active window (the
-// window system activates it a moment after it is mapped), as the
-// technician's first key or click would find it.
-void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
-  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
-    if (form->isVisible() && form->isActiveWindow()) return act();
-    if (tries_left == 0) {
-      ADD_FAILURE() << "window did not become active";
-      return act();
-    }
-    WhenActive(form, act, tries_left - 1);
-  });
 }
 
 // COM 1 and COM 3 on pseudo-terminals; every other port does not exist.

@@ -24,6 +24,7 @@
 #include "forms/tmainmenu.h"
 #include "forms/tmemo.h"
 #include "link/apdcomport.h"
+#include "dialog_helpers.h"
 #include "main_fixture.h"
 #include "ui/alarmdlg.h"
 #include "ui/commsdlg.h"
@@ -74,48 +75,6 @@ const char* const kRecalibrationLines[] = {
     "Anything between and including these numbers will display in",
     "that color. Click Send Trigger and Levels to set.",
 };
-
-// Runs `act` once `form` is shown and active, as the technician finds it.
-void WhenActive(QWidget* form, std::function<void()> act, int tries_left = 400) {
-  QTimer::singleShot(milliseconds(tries_left == 400 ? 0 : 5), form, [form, act, tries_left] {
-    if (form->isVisible() && form->isActiveWindow()) return act();
-    if (tries_left == 0) {
-      ADD_FAILURE() << "window did not become active";
-      return act();
-    }
-    WhenActive(form, act, tries_left - 1);
-  });
-}
-
-QWidget* Focused() { return QApplication::focusWidget(); }
-
-void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QTest::keyClick(Focused() != nullptr ? Focused() : form, key, mods);
-}
-
-// Every way the technician could try to change a text box's text.
-void TryToEdit(forms::TMemo* memo) {
-  memo->setFocus();
-  QGuiApplication::clipboard()->setText("pasted");
-  QTest::keyClicks(memo, "typed");
-  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) QTest::keyClick(memo, key);
-  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_Delete);
-}
-
-// The lines of a text box against the expected table, one line at a time,
-// so a lost trailing blank or a mended typo shows with its line number.
-template <std::size_t N>
-void ExpectLines(const forms::TMemo* memo, const char* const (&want)[N]) {
-  const std::vector<std::string> got = memo->Lines();
-  EXPECT_EQ(got.size(), N);
-  for (std::size_t i = 0; i < N && i < got.size(); ++i) {
-    SCOPED_TRACE("line " + std::to_string(i + 1));
-    EXPECT_EQ(got[i], want[i]);
-  }
-}
 
 class HelpWindowTest : public MainWindowTest {
 protected:
