@@ -237,7 +237,7 @@ def main() -> int:
 
         cpu_ms, wall_ms = bench_color_cpu(app)
         rows.append(("CPU over a color sequence", f"{cpu_ms:.0f} ms CPU in {wall_ms:.0f} ms",
-                     "", f"{cpu_ms / wall_ms * 100:.0f}% of a core", ""))
+                     "", f"{cpu_ms / wall_ms * 100:.1f}% of a core", ""))
         app.program.end()
         idle_ms, wake = bench_idle(session, quorvel, idle)
         rows.append((f"CPU over {idle:.0f} s idle", f"{idle_ms:.0f} ms CPU",
