@@ -14,7 +14,7 @@ namespace quorvel::app::crash {
 namespace {
 
 // Client sizes and positions in 96-dpi pixels.
-constexpr int kCompactWidth = 520;
+constexpr int kCompactWidth = 560;
 constexpr int kCompactHeight = 128;
 constexpr int kDetailedWidth = 680;
 constexpr int kDetailedHeight = 480;
@@ -100,7 +100,7 @@ void ReportDialog::ApplyView() {
     button->SetBounds(right, buttons_top, kButtonWidth, kButtonHeight);
     right -= 6;
   }
-  CopyBox->SetBounds(kMargin, buttons_top + 4, right - 2 * kMargin, 17);
+  CopyBox->SetBounds(kMargin, buttons_top + 4, right - kMargin, 17);
   DetailsButton->SetCaption(details_shown_ ? "<< &Details" : "&Details >>");
   if (!isVisible()) {
     SetClientSize(width, height);
