@@ -53,4 +53,24 @@ bool IsThrowRecorded(const void* object) noexcept;
 // The thrown object an exception_ptr holds (the runtime's layout).
 const void* ThrownObject(const std::exception_ptr& failure) noexcept;
 
+// The callee-saved registers as the function this is inlined into found
+// them on entry: what the thrower left there. Always inlined, so that no
+// frame of its own comes between (x86-64 only; elsewhere nothing is taken).
+[[gnu::always_inline]] inline void TakeCalleeSavedRegisters(Registers& registers) noexcept {
+#if defined(__x86_64__)
+  registers.valid = true;
+  asm volatile(
+      "movq %%rbx, %0\n\t"
+      "movq %%rbp, %1\n\t"
+      "movq %%r12, %2\n\t"
+      "movq %%r13, %3\n\t"
+      "movq %%r14, %4\n\t"
+      "movq %%r15, %5\n\t"
+      : "=m"(registers.rbx), "=m"(registers.rbp), "=m"(registers.r12), "=m"(registers.r13),
+        "=m"(registers.r14), "=m"(registers.r15));
+#else
+  (void)registers;
+#endif
+}
+
 }  // namespace quorvel::app::crash::platform

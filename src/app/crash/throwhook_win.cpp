@@ -48,17 +48,8 @@ extern "C" __cxxabiv1::__cxa_refcounted_exception* __wrap___cxa_init_primary_exc
 extern "C" [[noreturn]] void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
   using namespace quorvel::app::crash;
   Registers registers;
+  platform::TakeCalleeSavedRegisters(registers);
 #if defined(__x86_64__)
-  registers.valid = true;
-  asm volatile(
-      "movq %%rbx, %0\n\t"
-      "movq %%rbp, %1\n\t"
-      "movq %%r12, %2\n\t"
-      "movq %%r13, %3\n\t"
-      "movq %%r14, %4\n\t"
-      "movq %%r15, %5\n\t"
-      : "=m"(registers.rbx), "=m"(registers.rbp), "=m"(registers.r12), "=m"(registers.r13),
-        "=m"(registers.r14), "=m"(registers.r15));
   registers.rsp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) + 16;
 #endif
   const auto return_address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
