@@ -44,14 +44,7 @@ class AlarmsDialogTest : public MainWindowTest {
 protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    // A window left open by a failing test would hold the test program.
-    watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      ADD_FAILURE() << "window still open after 20 s";
-      alarmhelp->Close();
-      alarms->Close();
-    });
-    watchdog_.start(20000);
+    watchdog_.Start([] { alarmhelp->Close(); alarms->Close(); });
   }
 
   // Opens the dialog by its menu command and runs `act` once it is active;
@@ -90,7 +83,7 @@ protected:
     return Hex(WireSettled());
   }
 
-  QTimer watchdog_;
+  OpenWindowWatchdog watchdog_;
 };
 
 struct Row {

@@ -79,13 +79,7 @@ class AlarmHelpTest : public MainWindowTest {
 protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      ADD_FAILURE() << "window still open after 20 s";
-      alarmhelp->Close();
-      alarms->Close();
-    });
-    watchdog_.start(20000);
+    watchdog_.Start([] { alarmhelp->Close(); alarms->Close(); });
   }
 
   // Opens the alarm help through the alarm settings dialog and runs `act`
@@ -102,7 +96,7 @@ protected:
     main->AlarmSettings1->Click();
   }
 
-  QTimer watchdog_;
+  OpenWindowWatchdog watchdog_;
 };
 
 TEST_F(AlarmHelpTest, LayoutTable) {

@@ -59,13 +59,7 @@ protected:
       if (n == 3) return com3_.SlavePath();
       return "/nonexistent/quorvel-com" + std::to_string(n);
     });
-    // A dialog left open by a failing test would hold the test program.
-    watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      ADD_FAILURE() << "dialog still open after 20 s";
-      comsetup->Close();
-    });
-    watchdog_.start(20000);
+    watchdog_.Start([] { comsetup->Close(); });
   }
 
   // Opens the dialog by its menu command and runs `act` once it shows;
@@ -100,7 +94,7 @@ protected:
   }
 
   quorvel::test::PtyPair com3_;
-  QTimer watchdog_;
+  OpenWindowWatchdog watchdog_;
 };
 
 TEST_F(CommsDialogTest, LayoutTable) {

@@ -70,6 +70,23 @@ inline void TryToEdit(forms::TMemo* memo) {
 
 // The lines of a text box against the expected table, one line at a time,
 // so a lost trailing blank or a mended typo shows with its line number.
+// Closes the windows a failing test left open, with a failure, 20 s after
+// Start: a modal window left open would otherwise hold the test program.
+class OpenWindowWatchdog final {
+public:
+  void Start(std::function<void()> close_windows) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [close = std::move(close_windows)] {
+      ADD_FAILURE() << "window still open after 20 s";
+      close();
+    });
+    timer_.start(20000);
+  }
+
+private:
+  QTimer timer_;
+};
+
 template <std::size_t N>
 void ExpectLines(const forms::TMemo* memo, const char* const (&want)[N]) {
   const std::vector<std::string> got = memo->Lines();

@@ -80,12 +80,7 @@ class HelpWindowTest : public MainWindowTest {
 protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
-      ADD_FAILURE() << "window still open after 20 s";
-      Help->Close();
-    });
-    watchdog_.start(20000);
+    watchdog_.Start([] { Help->Close(); });
   }
 
   // Opens the window by the main window's "&Help" and runs `act` once it is
@@ -98,7 +93,7 @@ protected:
     main->Help1->Click();
   }
 
-  QTimer watchdog_;
+  OpenWindowWatchdog watchdog_;
 };
 
 TEST_F(HelpWindowTest, LayoutTable) {
