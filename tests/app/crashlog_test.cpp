@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "numberedreports.h"
+
 namespace quorvel::app::crash {
 namespace {
 
@@ -44,20 +46,9 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The number in a report made by NumberedReport, or -1.
-int NumberOf(std::string_view report) {
-  const std::size_t at = report.find("report number ");
-  if (at == std::string_view::npos) return -1;
-  return std::atoi(std::string(report.substr(at + 14)).c_str());
-}
-
-std::string NumberedReport(int number, std::size_t padding = 0) {
-  return "report number " + std::to_string(number) + "\n" + std::string(padding, 'x') + "\nend of report\n";
-}
-
-bool Complete(std::string_view report) {
-  return report.size() >= 14 && report.substr(report.size() - 14) == "end of report\n";
-}
+using test::Complete;
+using test::NumberedReport;
+using test::NumberOf;
 
 TEST(CrashLogPath, ExtensionReplacedOrAdded) {
   const struct {

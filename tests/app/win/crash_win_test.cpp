@@ -28,6 +28,7 @@
 #include "app/crash/symboliser.h"
 #include "app/crash/systeminfo.h"
 #include "app/crash/throwcapture.h"
+#include "../numberedreports.h"
 
 namespace quorvel::app::crash {
 namespace {
@@ -112,19 +113,9 @@ struct Child final {
 
 std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
 
-int NumberOf(std::string_view report) {
-  const std::size_t at = report.find("report number ");
-  if (at == std::string_view::npos) return -1;
-  return std::atoi(std::string(report.substr(at + 14)).c_str());
-}
-
-std::string NumberedReport(int number, std::size_t padding = 0) {
-  return "report number " + std::to_string(number) + "\n" + std::string(padding, 'x') + "\nend of report\n";
-}
-
-bool Complete(std::string_view report) {
-  return report.size() >= 14 && report.substr(report.size() - 14) == "end of report\n";
-}
+using test::Complete;
+using test::NumberedReport;
+using test::NumberOf;
 
 TEST(CrashLogWin, PathForExecutableTakesBackslashFolders) {
   const struct {
