@@ -10,7 +10,6 @@
 namespace quorvel::link {
 namespace {
 
-using namespace std::chrono_literals;
 
 // How the message processing spends the time it is given.
 enum class Pump {
@@ -80,13 +79,16 @@ TEST(PacingWait, LastsUntilTheThirtySeventhTickBoundary) {
 
 TEST(PacingWait, RealClockWaitBlocksInThePump) {
   TApdComPort port;
-  const auto start = std::chrono::steady_clock::now();
+  // Measured on the component's own millisecond clock: a nanosecond clock
+  // would count the part of a millisecond that the first reading truncates.
+  const sys::Clock& clock = sys::SystemClock();
+  const std::uint64_t start_ms = clock.NowMs();
   int calls = 0;
   port.PacingWait([&](std::chrono::milliseconds timeout) {
     ++calls;
     std::this_thread::sleep_for(timeout);
   });
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 1981ms);
+  EXPECT_GE(clock.NowMs() - start_ms, 1981u);
   EXPECT_LE(calls, 38);  // each call sleeps past a tick boundary: no spinning
 }
 
