@@ -10,7 +10,6 @@
 namespace quorvel::link {
 namespace {
 
-
 // How the message processing spends the time it is given.
 enum class Pump {
   Blocks,      // no message comes: blocks for the whole timeout
