@@ -39,7 +39,7 @@ void ApplicationWindow::ActivateLast() {
   }
 }
 
-LRESULT ApplicationWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:
       if (on_close) on_close();

@@ -32,7 +32,7 @@ public:
   std::function<void()> on_close;
 
 protected:
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
   void ActivateLast();

@@ -20,12 +20,6 @@ bool ButtonControl::PressOnEnter() {
   return true;
 }
 
-bool ButtonControl::PressMnemonic(wchar_t letter) {
-  if (letter == 0 || MnemonicLetter(caption_) != letter) return false;
-  Click();
-  return true;
-}
-
 void ButtonControl::Command(HWND /*from*/, WORD code) {
   switch (code) {
     case BN_CLICKED:

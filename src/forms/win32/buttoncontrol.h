@@ -1,8 +1,8 @@
 #pragma once
 // A push button. It is never a default button: Enter presses it only while
 // it has the focus, and while it has the focus it is drawn with the heavy
-// border that tells so (the classic library's habit). A click, Space, Enter
-// while focused or its mnemonic letter run on_click.
+// border that tells so (the classic library's habit). A click, Space or
+// Enter while focused run on_click.
 
 #include "forms/win32/nativecontrol.h"
 
@@ -24,7 +24,6 @@ public:
 
   bool TakesFocus() const override { return true; }
   bool PressOnEnter() override;
-  bool PressMnemonic(wchar_t letter) override;
   void Command(HWND from, WORD code) override;
 
 private:

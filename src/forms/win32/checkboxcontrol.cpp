@@ -21,13 +21,6 @@ void CheckBoxControl::SetChecked(bool checked) {
   if (on_click) on_click();
 }
 
-bool CheckBoxControl::PressMnemonic(wchar_t letter) {
-  if (letter == 0 || MnemonicLetter(caption_) != letter || !Enabled()) return false;
-  SetFocus(Handle());
-  SetChecked(!Checked());
-  return true;
-}
-
 void CheckBoxControl::Command(HWND /*from*/, WORD code) {
   if (code == BN_CLICKED) SetChecked(!Checked());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A check box with its caption. The box is toggled here, not by Windows, so
-// that on_click runs after every change of Checked: by a click, Space, the
-// mnemonic letter (which also gives it the focus) or SetChecked.
+// that on_click runs after every change of Checked: by a click, Space or
+// SetChecked.
 
 #include "forms/win32/nativecontrol.h"
 
@@ -22,7 +22,6 @@ public:
   std::function<void()> on_click;
 
   bool TakesFocus() const override { return true; }
-  bool PressMnemonic(wchar_t letter) override;
   void Command(HWND from, WORD code) override;
 
 private:

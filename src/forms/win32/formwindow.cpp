@@ -24,7 +24,9 @@ FormWindow::FormWindow(HWND owner) {
 }
 
 FormWindow::~FormWindow() {
-  if (menu_ != nullptr) menu_->AttachTo(nullptr);
+  if (menu_ == nullptr) return;
+  menu_->on_rebuilt = nullptr;
+  menu_->AttachTo(nullptr);
 }
 
 FormWindow* FormWindow::FromHandle(HWND hwnd) {
@@ -128,9 +130,15 @@ void FormWindow::SetDesignedPosition(int left, int top) {
 }
 
 void FormWindow::SetMenuBar(MenuBar* menu) {
-  if (menu_ != nullptr && menu_ != menu) menu_->AttachTo(nullptr);
+  if (menu_ != nullptr && menu_ != menu) {
+    menu_->on_rebuilt = nullptr;
+    menu_->AttachTo(nullptr);
+  }
   menu_ = menu;
-  if (menu_ != nullptr) menu_->AttachTo(Handle());
+  if (menu_ != nullptr) {
+    menu_->AttachTo(Handle());
+    menu_->on_rebuilt = [this] { MenuChanged(); };
+  }
   ApplySize();
 }
 
@@ -202,6 +210,7 @@ void FormWindow::Hide() {
 void FormWindow::AddControl(NativeControl* control) {
   controls_.push_back(control);
   control->SetBackground(color_);
+  control->SetFont(default_font_);
   // Later controls lie above earlier ones where they overlap.
   SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -269,13 +278,14 @@ void FormWindow::RestoreFocus() {
   SetFocus(stops.empty() ? Handle() : stops.front()->FocusTarget());
 }
 
-bool FormWindow::PressMnemonic(wchar_t letter) {
-  if (letter == 0) return false;
-  for (NativeControl* control : controls_) {
-    if (!IsWindowVisible(control->Handle()) || !IsWindowEnabled(control->Handle())) continue;
-    if (control->PressMnemonic(letter)) return true;
-  }
-  return false;
+bool FormWindow::LetterDown(const MSG& message) {
+  const auto key = static_cast<int>(message.wParam);
+  const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  if (!letter || !on_mnemonic) return false;
+  // Alt is down when the key came as a system key with the context bit set.
+  const bool alt = message.message == WM_SYSKEYDOWN && (message.lParam & (1 << 29)) != 0;
+  const bool ctrl_or_win = Pressed(VK_CONTROL) || Pressed(VK_LWIN) || Pressed(VK_RWIN);
+  return on_mnemonic(static_cast<char>(key), alt, ctrl_or_win);
 }
 
 bool FormWindow::KeyDown(const MSG& message) {
@@ -310,47 +320,15 @@ bool FormWindow::KeyDown(const MSG& message) {
 bool FormWindow::PreTranslate(const MSG& message) {
   switch (message.message) {
     case WM_KEYDOWN:
-      return KeyDown(message);
-    case WM_SYSCHAR:
-      return PressMnemonic(UpperLetter(static_cast<wchar_t>(message.wParam)));
-    case WM_CHAR: {
-      if (!bare_mnemonics_) return false;
-      const auto typed = static_cast<wchar_t>(message.wParam);
-      if (!IsCharAlphaNumericW(typed)) return false;
-      const NativeControl* focused = FocusedControl();
-      if (focused != nullptr && focused->IsTextBox()) return false;
-      return PressMnemonic(UpperLetter(typed));
-    }
+      return LetterDown(message) || KeyDown(message);
+    case WM_SYSKEYDOWN:
+      return LetterDown(message);
     default:
       return false;
   }
 }
 
-void FormWindow::AddBevel(const void* key, RECT bounds) {
-  RemoveBevel(key);
-  bevels_.push_back({key, bounds});
-  InvalidateRect(Handle(), nullptr, TRUE);
-}
-
-void FormWindow::RemoveBevel(const void* key) {
-  std::erase_if(bevels_, [key](const Bevel& bevel) { return bevel.key == key; });
-  InvalidateRect(Handle(), nullptr, TRUE);
-}
-
-void FormWindow::Paint() {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(Handle(), &paint);
-  for (const Bevel& bevel : bevels_) {
-    RECT box{Scale(bevel.bounds.left), Scale(bevel.bounds.top),
-             Scale(bevel.bounds.left) + Scale(bevel.bounds.right - bevel.bounds.left),
-             Scale(bevel.bounds.top) + Scale(bevel.bounds.bottom - bevel.bounds.top)};
-    // Lowered: shadow on the top and left, highlight on the bottom and right.
-    DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
-  }
-  EndPaint(Handle(), &paint);
-}
-
-LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT routed = 0;
   if (RouteChildMessage(message, wparam, lparam, routed)) return routed;
   switch (message) {
@@ -367,8 +345,24 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (focused != nullptr && IsChild(Handle(), focused)) focus_ = focused;
         return 0;
       }
+      if (on_activated) on_activated();
       if (HIWORD(wparam) == 0) RestoreFocus();  // not while minimised
       return 0;
+    case WM_SETCURSOR:
+      // A click on a window that a modal showing has disabled.
+      if (LOWORD(lparam) == static_cast<WORD>(HTERROR) && on_refused_input) {
+        const UINT mouse = HIWORD(lparam);
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) on_refused_input();
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && on_minimize) {
+        on_minimize();
+        return 0;
+      }
+      break;
     case WM_SETFOCUS:
       // The frame itself was given the focus (a click on the caption): hand
       // it to the control that had it.
@@ -389,9 +383,6 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       FillRect(reinterpret_cast<HDC>(wparam), &area, BrushFor(color_));
       return 1;
     }
-    case WM_PAINT:
-      Paint();
-      return 0;
     default:
       break;
   }

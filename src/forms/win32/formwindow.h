@@ -17,12 +17,14 @@
 // - Keyboard (PreTranslate, called by the message loop before a key message
 //   is translated): Tab and Shift+Tab follow the tab order; Enter presses
 //   only the focused button; Escape does nothing; the arrows move within a
-//   radio group; Alt+letter presses the control whose caption underlines it
-//   (otherwise the menu bar takes it); with bare mnemonics on, the bare
-//   letter does too unless a text box has the focus.
+//   radio group; a letter or digit that goes down is offered to on_mnemonic
+//   first (the form layer's mnemonic rule), and dropped when that pressed a
+//   control; an Alt letter no control takes goes on to the menu bar.
 // - The close box (and Alt+F4, Close in the system menu) calls on_close;
-//   without one the window hides.
-// Does not: decide what closing means for the program (the form does).
+//   without one the window hides. A click on the window while it is
+//   disabled (another one shown modally) calls on_refused_input.
+// Does not: decide what closing or a mnemonic means for the program (the
+// form does).
 
 #include "forms/win32/nativecontrol.h"
 #include "forms/win32/window.h"
@@ -82,33 +84,34 @@ public:
   void SetTabOrder(const std::vector<NativeControl*>& order);
   void SetActiveControl(NativeControl* control);
   NativeControl* FocusedControl() const;
-  void SetBareMnemonics(bool on) { bare_mnemonics_ = on; }
-  bool BareMnemonics() const { return bare_mnemonics_; }
-
-  // Lowered box frames drawn on the client area beneath the controls
-  // (96-dpi rectangles).
-  void AddBevel(const void* key, RECT bounds);
-  void RemoveBevel(const void* key);
+  // The font a control takes when it is added (the form's font).
+  void SetDefaultFont(const FontSpec& font) { default_font_ = font; }
 
   bool PreTranslate(const MSG& message);
 
+  // A letter or digit key went down (letter upper case): true when a
+  // control's mnemonic took it.
+  std::function<bool(char letter, bool alt, bool ctrl_or_win)> on_mnemonic;
   std::function<void()> on_close;
+  std::function<void()> on_refused_input;
+  // The minimize box or command; without it the window minimises itself.
+  std::function<void()> on_minimize;
+  std::function<void()> on_activated;
   // Runs just before the window hides (a modal showing gives the other
   // windows back their input here, before Windows picks the next active one).
   std::function<void()> on_hiding;
 
 protected:
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
   DWORD Style() const;
   DWORD ExStyle() const;
   void ApplySize();
   void Place();
-  void Paint();
   void RestoreFocus();
   bool KeyDown(const MSG& message);
-  bool PressMnemonic(wchar_t letter);
+  bool LetterDown(const MSG& message);
   void SelectNext(bool forward);
   std::vector<NativeControl*> TabStops() const;
 
@@ -121,16 +124,11 @@ private:
   std::optional<POINT> designed_position_;
   std::optional<POINT> left_at_;  // where the window was when last hidden
   bool shown_before_ = false;
-  bool bare_mnemonics_ = false;
+  FontSpec default_font_;
   std::vector<NativeControl*> controls_;  // creation order
   std::vector<NativeControl*> tab_order_;
   NativeControl* active_control_ = nullptr;
   HWND focus_ = nullptr;  // the control window to give the focus to
-  struct Bevel {
-    const void* key;
-    RECT bounds;
-  };
-  std::vector<Bevel> bevels_;
 };
 
 }  // namespace quorvel::forms::win32

@@ -18,6 +18,11 @@ MenuNode* MenuNode::Add(const std::wstring& caption) {
   return children_.back().get();
 }
 
+void MenuNode::Remove(MenuNode* item) {
+  std::erase_if(children_, [item](const std::unique_ptr<MenuNode>& child) { return child.get() == item; });
+  bar_->Rebuild();
+}
+
 void MenuNode::Click() {
   if (on_click) on_click();
 }
@@ -33,6 +38,11 @@ MenuNode* MenuBar::Add(const std::wstring& caption) {
   items_.push_back(std::unique_ptr<MenuNode>(new MenuNode(this, caption, NextId())));
   Rebuild();
   return items_.back().get();
+}
+
+void MenuBar::Remove(MenuNode* item) {
+  std::erase_if(items_, [item](const std::unique_ptr<MenuNode>& child) { return child.get() == item; });
+  Rebuild();
 }
 
 void MenuBar::AttachTo(HWND window) {
@@ -51,6 +61,7 @@ void MenuBar::Rebuild() {
     DrawMenuBar(window_);
   }
   if (old != nullptr) DestroyMenu(old);  // with its submenus
+  if (window_ != nullptr && on_rebuilt) on_rebuilt();
 }
 
 HMENU MenuBar::Build(const std::vector<std::unique_ptr<MenuNode>>& items, bool bar) {

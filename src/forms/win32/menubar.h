@@ -27,6 +27,8 @@ public:
   void SetEnabled(bool enabled);
   // A sub-item at the end of this item's list.
   MenuNode* Add(const std::wstring& caption);
+  // Destroys a sub-item (and its own sub-items).
+  void Remove(MenuNode* item);
   const std::vector<std::unique_ptr<MenuNode>>& Children() const { return children_; }
   void Click();
 
@@ -54,6 +56,7 @@ public:
   // An item on the bar.
   MenuNode* Add(const std::wstring& caption);
   const std::vector<std::unique_ptr<MenuNode>>& Items() const { return items_; }
+  void Remove(MenuNode* item);
 
   // The window that shows the bar (SetMenu); nullptr takes it away.
   void AttachTo(HWND window);
@@ -64,6 +67,9 @@ public:
   // the id or the menu is this bar's.
   bool Command(UINT id);
   bool Opening(HMENU popup);
+
+  // Runs after each rebuild (the window's client area may have changed).
+  std::function<void()> on_rebuilt;
 
 private:
   friend class MenuNode;

@@ -116,22 +116,4 @@ bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
   }
 }
 
-wchar_t MnemonicLetter(const std::wstring& caption) {
-  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-    if (caption[i] != L'&') continue;
-    if (caption[i + 1] == L'&') {
-      ++i;
-      continue;
-    }
-    return UpperLetter(caption[i + 1]);
-  }
-  return 0;
-}
-
-wchar_t UpperLetter(wchar_t typed) {
-  wchar_t buffer[2] = {typed, 0};
-  CharUpperBuffW(buffer, 1);
-  return buffer[0];
-}
-
 }  // namespace quorvel::forms::win32

@@ -52,16 +52,13 @@ public:
   void SetVisible(bool visible);
 
   // Keyboard: whether Tab stops here, the window that takes the focus, what
-  // Enter, the arrows and a mnemonic letter do. The defaults: no tab stop,
-  // nothing handled.
+  // Enter and the arrows do. The defaults: no tab stop, nothing handled.
+  // Mnemonic letters are the form layer's shared rule (forms/mnemonic.h).
   virtual bool TakesFocus() const { return false; }
   virtual HWND FocusTarget() const { return hwnd_; }
   virtual bool IsTextBox() const { return false; }
   virtual bool PressOnEnter() { return false; }
   virtual bool Arrow(HWND /*focused*/, ArrowKey /*key*/) { return false; }
-  // Presses the control whose caption underlines `letter` (upper case);
-  // false when it does not.
-  virtual bool PressMnemonic(wchar_t /*letter*/) { return false; }
   // Called when the focus arrives by Tab.
   virtual void EnteredByTab() {}
   bool ContainsWindow(HWND hwnd) const;
@@ -103,11 +100,5 @@ private:
 // For a parent window's procedure: WM_COMMAND from a control's window and
 // WM_CTLCOLOR* go to the control. True when handled, with the result.
 bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-
-// The letter after a single '&' of a caption, upper case ("&&" is a literal
-// ampersand); 0 when there is none.
-wchar_t MnemonicLetter(const std::wstring& caption);
-// The upper case of a character typed (for comparison with MnemonicLetter).
-wchar_t UpperLetter(wchar_t typed);
 
 }  // namespace quorvel::forms::win32

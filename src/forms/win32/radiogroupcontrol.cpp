@@ -16,13 +16,13 @@ public:
   }
 
 protected:
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam) override {
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
     LRESULT result = 0;
     if (RouteChildMessage(message, wparam, lparam, result)) return result;
     if (message == WM_ERASEBKGND) {
       RECT area;
-      GetClientRect(Window::Handle(), &area);
-      const NativeControl* group = NativeControl::From(Window::Handle());
+      GetClientRect(Handle(), &area);
+      const NativeControl* group = NativeControl::From(Handle());
       const COLORREF back = group != nullptr ? group->Background() : GetSysColor(COLOR_BTNFACE);
       FillRect(reinterpret_cast<HDC>(wparam), &area, BrushFor(back));
       return 1;
@@ -51,7 +51,6 @@ void RadioGroupControl::SetCaption(const std::wstring& caption) {
 void RadioGroupControl::SetItems(const std::vector<std::wstring>& items) {
   for (HWND item : items_) DestroyWindow(item);
   items_.clear();
-  item_captions_ = items;
   index_ = -1;
   for (std::size_t i = 0; i < items.size(); ++i) {
     HWND item = CreateChild(Handle(), L"BUTTON", BS_RADIOBUTTON | WS_VISIBLE, 0, items[i].c_str(),
@@ -111,18 +110,7 @@ bool RadioGroupControl::Arrow(HWND focused, ArrowKey key) {
   return true;
 }
 
-bool RadioGroupControl::PressMnemonic(wchar_t letter) {
-  if (letter == 0 || !Enabled()) return false;
-  for (int i = 0; i < ItemCount(); ++i) {
-    if (MnemonicLetter(item_captions_[static_cast<std::size_t>(i)]) != letter) continue;
-    Choose(i, true);
-    SetFocus(items_[static_cast<std::size_t>(i)]);
-    return true;
-  }
-  if (MnemonicLetter(caption_) != letter) return false;
-  SetFocus(FocusTarget());
-  return true;
-}
+int RadioGroupControl::FocusedItem() const { return IndexOf(GetFocus()); }
 
 void RadioGroupControl::Command(HWND from, WORD code) {
   if (code != BN_CLICKED) return;

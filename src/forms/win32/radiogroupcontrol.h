@@ -7,8 +7,8 @@
 // The group is one tab stop: Tab brings the focus to the chosen item (the
 // first while none is chosen). The arrow keys move the choice and the focus
 // within the group and wrap at its ends. ItemIndex is -1 or the chosen
-// item; on_click runs after a click, an arrow key or a mnemonic changed it,
-// not after SetItemIndex.
+// item; on_click runs after a click or an arrow key changed it, not after
+// SetItemIndex.
 
 #include "forms/win32/nativecontrol.h"
 #include "forms/win32/window.h"
@@ -41,7 +41,8 @@ public:
   bool TakesFocus() const override { return !items_.empty(); }
   HWND FocusTarget() const override;
   bool Arrow(HWND focused, ArrowKey key) override;
-  bool PressMnemonic(wchar_t letter) override;
+  // The item that has the focus, -1 when none has.
+  int FocusedItem() const;
   void Command(HWND from, WORD code) override;
 
 protected:
@@ -57,7 +58,6 @@ private:
   std::unique_ptr<Frame> frame_;
   HWND box_ = nullptr;
   std::vector<HWND> items_;
-  std::vector<std::wstring> item_captions_;
   std::wstring caption_;
   int index_ = -1;
 };

@@ -22,7 +22,7 @@ public:
   UINT_PTR next_id = 1;
 
 protected:
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam) override {
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != WM_TIMER) return Default(message, wparam, lparam);
     const auto found = timers.find(static_cast<UINT_PTR>(wparam));
     // A tick taken from the queue after the timer was stopped is dropped.

@@ -74,7 +74,7 @@ void Window::Create(const ClassSpec& spec, DWORD ex_style, DWORD style, const wc
   if (made == nullptr) throw sys::Exception("Cannot create a window of class " + Narrow(spec.name));
 }
 
-LRESULT Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return Default(message, wparam, lparam);
 }
 
@@ -94,7 +94,7 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
   }
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   try {
-    const LRESULT result = self->Handle(message, wparam, lparam);
+    const LRESULT result = self->HandleMessage(message, wparam, lparam);
     if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       RemovePropW(hwnd, kOwnWindowProperty);

@@ -3,11 +3,11 @@
 // radio group frames), and the one window procedure they all share.
 //
 // The procedure finds the C++ object behind the handle and calls its
-// Handle(). No exception ever leaves it: one that escapes Handle() goes to
+// HandleMessage(). No exception ever leaves it: one that escapes goes to
 // the exception sink (the application's exception handling) and the message
 // then gets Windows' default processing. Windows of other classes (the
 // native controls) never run our code inside their own procedures; their
-// notifications reach us through their parent's Handle().
+// notifications reach us through their parent's HandleMessage().
 
 #include <windows.h>
 
@@ -49,7 +49,7 @@ protected:
               int x, int y, int width, int height, HMENU menu_or_id = nullptr);
 
   // The window's messages; the default is DefWindowProcW.
-  virtual LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Default(UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
