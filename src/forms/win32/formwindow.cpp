@@ -18,8 +18,11 @@ bool Pressed(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 FormWindow::FormWindow(HWND owner) {
-  Create({.name = kFormClass, .style = CS_DBLCLKS, .program_icon = true}, ExStyle(), Style(), L"", owner,
-         CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+  // No class icon: a fixed dialog shows none in its title bar, the others
+  // are given MAINICON (ApplyIcon).
+  Create({.name = kFormClass, .style = CS_DBLCLKS}, ExStyle(), Style(), L"", owner, CW_USEDEFAULT,
+         CW_USEDEFAULT, 0, 0);
+  ApplyIcon();
   ApplySize();
 }
 
@@ -67,7 +70,20 @@ void FormWindow::SetBorder(Border border) {
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
   SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  ApplyIcon();
   ApplySize();
+}
+
+void FormWindow::ApplyIcon() {
+  HICON big = nullptr;
+  HICON small_icon = nullptr;
+  if (border_ != Border::kDialog) {
+    big = LoadIconW(Instance(), L"MAINICON");
+    small_icon = static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  }
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
 }
 
 void FormWindow::SetColor(COLORREF color) {

@@ -108,6 +108,7 @@ private:
   DWORD Style() const;
   DWORD ExStyle() const;
   void ApplySize();
+  void ApplyIcon();
   void Place();
   void RestoreFocus();
   bool KeyDown(const MSG& message);
