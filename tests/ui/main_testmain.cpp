@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/tapplication.h"
+#include "support/qtwidgets.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -62,12 +62,20 @@ char LetterOfKey(int key) {
   return '\0';
 }
 
-bool IsRefusedInput(QEvent::Type type) {
-  switch (type) {
+bool IsModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+         key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+// The input a refusing window answers with a beep: a button going down, a key
+// going down (a modifier alone excepted).
+bool IsRefusedInput(const QEvent* event) {
+  switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
       return true;
+    case QEvent::KeyPress:
+      return !IsModifierKey(static_cast<const QKeyEvent*>(event)->key());
     default:
       return false;
   }
@@ -80,8 +88,12 @@ bool IsDroppedInput(QEvent::Type type) {
     case QEvent::ShortcutOverride:
     case QEvent::Wheel:
       return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+      return true;
     default:
-      return IsRefusedInput(type);
+      return false;
   }
 }
 
@@ -114,7 +126,7 @@ bool NativeApp::notify(QObject* receiver, QEvent* event) {
     if (receiver->isWidgetType() && IsDroppedInput(event->type())) {
       auto* widget = static_cast<QWidget*>(receiver);
       if (BlockedByModal(widget->window())) {
-        if (IsRefusedInput(event->type()) && Application != nullptr) Application->Beep();
+        if (IsRefusedInput(event) && Application != nullptr) Application->Beep();
         return true;
       }
       if (PressMnemonic(widget, event)) return true;
