@@ -22,7 +22,12 @@ EditControl::EditControl(HWND parent) {
 
 std::wstring EditControl::Text() const { return WindowText(Handle()); }
 
-void EditControl::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_str()); }
+void EditControl::SetText(const std::wstring& text) {
+  SetWindowTextW(Handle(), text.c_str());
+  // The caret after the text, where typing and a paste go on.
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Handle()));
+  SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+}
 
 void EditControl::SetMaxLength(int max_length) {
   max_length_ = std::max(max_length, 0);

@@ -3,7 +3,8 @@
 // limit (EM_LIMITTEXT), which has the semantics the form layer asks for: it
 // refuses typing beyond it, cuts a paste to what fits and never shortens
 // text already in the box; 0 means no limit. on_change runs after every
-// change of the text, typed or set (EN_CHANGE).
+// change of the text, typed or set (EN_CHANGE). Setting the text leaves the
+// caret after it.
 
 #include "forms/win32/nativecontrol.h"
 

@@ -9,6 +9,7 @@ namespace quorvel::forms::win32 {
 namespace {
 
 bool g_quit_received = false;
+MessageLoop::InputGate g_input_gate = nullptr;
 
 bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
@@ -28,7 +29,10 @@ bool OfferToForm(const MSG& message) {
 
 }  // namespace
 
+void MessageLoop::SetInputGate(InputGate gate) { g_input_gate = gate; }
+
 void MessageLoop::Deliver(const MSG& message) {
+  if (g_input_gate != nullptr && g_input_gate(message)) return;
   if (OfferToForm(message)) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);

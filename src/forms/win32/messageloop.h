@@ -1,9 +1,10 @@
 #pragma once
 // Taking and dispatching the thread's window messages, for the message loop
 // of the application, the nested processing inside a handler and a modal
-// showing. Every message goes through Deliver(): a key message is first
-// offered to the keyboard handling of the form it belongs to, and what that
-// does not take is translated and dispatched.
+// showing. Every message goes through Deliver(): input is first shown to the
+// input gate (which drops what a modal showing refuses), a key message then
+// to the keyboard handling of the form it belongs to, and what neither takes
+// is translated and dispatched.
 //
 // Waiting always blocks in MsgWaitForMultipleObjectsEx until a message
 // arrives or the wait's moment has come; nothing here spins or sleeps.
@@ -17,6 +18,10 @@ namespace quorvel::forms::win32 {
 class MessageLoop final {
 public:
   MessageLoop() = delete;
+
+  // True when the message is dropped.
+  using InputGate = bool (*)(const MSG& message);
+  static void SetInputGate(InputGate gate);
 
   static void Deliver(const MSG& message);
   // Dispatches every message waiting now; true when there was any.

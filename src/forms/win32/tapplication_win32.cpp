@@ -21,6 +21,49 @@ void ToApplication(std::exception_ptr error) noexcept {
   std::fputs("An exception reached a window procedure\n", stderr);
 }
 
+bool IsModifierKey(WPARAM key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Input for one of the program's forms while another one is shown modally
+// (and is not its owner) is dropped; a key or button that goes down beeps,
+// a modifier key alone does not. Windows keeps most of it away already, as
+// the other forms are disabled; this also holds for input posted to them.
+bool DroppedByModalShowing(const MSG& message) {
+  const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+  const bool mouse = message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+  if ((!key && !mouse) || message.hwnd == nullptr || Application == nullptr) return false;
+  const TForm* modal = Application->ModalForm();
+  if (modal == nullptr) return false;
+  HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  if (win32::FormWindow::FromHandle(root) == nullptr) return false;  // not a form: not ours to block
+  HWND modal_window = win32::FormHandle(modal);
+  for (HWND owner = root; owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == modal_window) return false;
+  }
+  const bool refused =
+      ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && !IsModifierKey(message.wParam)) ||
+      message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
+      message.message == WM_MBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
+  if (refused) Application->Beep();
+  return true;
+}
+
 std::string ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -48,6 +91,7 @@ HWND ApplicationHandle() {
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
   Application = this;
   win32::SetExceptionSink(&ToApplication);
+  win32::MessageLoop::SetInputGate(&DroppedByModalShowing);
   title_ = TitleFromExecutable(ExecutablePath());
   impl_->window = std::make_unique<win32::ApplicationWindow>(win32::Widen(title_));
   impl_->window->on_close = [] {
@@ -59,6 +103,7 @@ TApplication::~TApplication() {
   DestroyForms();
   DestroyOwned();
   impl_->window.reset();
+  win32::MessageLoop::SetInputGate(nullptr);
   win32::SetExceptionSink(nullptr);
   if (Application == this) Application = nullptr;
 }
