@@ -153,6 +153,10 @@ Device* OpenDevice(const std::string& name) {
     throw sys::EOutOfMemory();
   }
   try {
+    // A name that leads nowhere (an adapter's link whose adapter is gone)
+    // gets no lock file made for it.
+    struct stat named {};
+    if (::stat(name.c_str(), &named) != 0) throw errno;
     // The lock file first: a program that keeps to it is never disturbed
     // by our opening its device.
     if (const int held = device->uucp_lock->Take(); held != 0) throw held;

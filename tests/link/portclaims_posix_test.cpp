@@ -294,6 +294,9 @@ TEST_F(PortClaimsTest, ComNumberLinkOpensTheAdapterBehindIt) {
   EXPECT_FALSE(port.Open());
   EXPECT_FALSE(Exclusive(2));
   EXPECT_FALSE(std::filesystem::exists(LockOf(2)));
+  EXPECT_EQ(std::filesystem::directory_iterator(Tree().Path() + "/lock"),
+            std::filesystem::directory_iterator())
+      << "a lock file made for a device that is not there";
 }
 
 }  // namespace
