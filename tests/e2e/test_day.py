@@ -249,7 +249,9 @@ class HeldPortTest(DayTest):
     """COM 1 held by another program that opened it plainly (no lock of any kind)."""
 
     def test_port_another_program_has_open_is_already_open(self):
-        holder = e2e.CHILDREN.add(subprocess.Popen(["sleep", "60"], stdin=open("/dev/ttyS0", "rb")))
+        self.lines.verify()  # /dev/ttyS0 is our pseudo-terminal
+        with open("/dev/ttyS0", "rb") as port:  # only the child keeps it open
+            holder = e2e.CHILDREN.add(subprocess.Popen(["sleep", "60"], stdin=port))
         self.app.enter("Edit1", "1")
         self.app.click("Send")
         dlg = self.app.report_dialog()
