@@ -59,6 +59,18 @@ bool UartAbsent(const std::string& sys, dev_t rdev) {
   return end != text && type == 0;
 }
 
+bool IsTerminalDevice(const std::string& sys, dev_t rdev) {
+  // Unix98 pseudo-terminal slaves have no sysfs entry.
+  if (major(rdev) >= 136 && major(rdev) <= 143) return true;
+  const std::string path = sys + "/dev/char/" + std::to_string(major(rdev)) + ":" +
+                           std::to_string(minor(rdev)) + "/subsystem";
+  char target[256];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  const std::string link(target, static_cast<std::size_t>(n));
+  return link == "tty" || (link.size() > 4 && link.compare(link.size() - 4, 4, "/tty") == 0);
+}
+
 pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
   const int proc_fd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc_fd < 0) return 0;

@@ -15,6 +15,10 @@ namespace quorvel::link {
 // pseudo-terminal) or a port of a known type is not absent.
 bool UartAbsent(const std::string& sys, dev_t rdev);
 
+// True for a terminal: a pseudo-terminal slave (majors 136 to 143) or a
+// device whose <sys>/dev/char/<major>:<minor>/subsystem is the tty class.
+bool IsTerminalDevice(const std::string& sys, dev_t rdev);
+
 // The id of a process other than this one that has the character device
 // `rdev` open, found by stat on <proc>/<pid>/fd/*; 0 when none is seen.
 // Processes whose descriptors this user may not look at are passed over.

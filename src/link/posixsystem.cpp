@@ -1,5 +1,6 @@
 #include "link/posixsystem.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,10 +10,11 @@
 namespace quorvel::link {
 namespace {
 
+int SystemOpen(const char* path, int flags) { return ::open(path, flags); }
 int SystemIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 ssize_t SystemWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 
-constexpr PosixCalls kSystemCalls{&SystemIoctl, &SystemWrite};
+constexpr PosixCalls kSystemCalls{&SystemOpen, &SystemIoctl, &SystemWrite};
 
 std::mutex g_paths_mutex;
 PosixPaths g_paths;

@@ -157,15 +157,24 @@ Device* OpenDevice(const std::string& name) {
     // gets no lock file made for it.
     struct stat named {};
     if (::stat(name.c_str(), &named) != 0) throw errno;
-    // The lock file first: a program that keeps to it is never disturbed
-    // by our opening its device.
+    // Before the device is opened, so that a program that holds it is
+    // never disturbed by our opening it: the lock file that programs keep
+    // to, then any other process that has the terminal open however it
+    // opened it (a plain open() included), as far as this user may see
+    // other processes.
     if (const int held = device->uucp_lock->Take(); held != 0) throw held;
+    if (S_ISCHR(named.st_mode) && IsTerminalDevice(paths.sys, named.st_rdev) &&
+        OtherProcessHolding(paths.proc, named.st_rdev) != 0) {
+      throw EBUSY;
+    }
     device->fd = RetryOnEintr(
-        [&] { return ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+        [&] { return CurrentPosixCalls().open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     // A serial port node whose hardware does not answer.
     if (device->fd < 0) throw errno == EIO ? ENODEV : errno;
     struct stat st {};
     if (::fstat(device->fd, &st) != 0) throw errno;
+    // The name led elsewhere while we looked: what was checked is gone.
+    if (st.st_rdev != named.st_rdev) throw ENODEV;
     // Looked up by the opened device's own number, so a pseudo-terminal
     // bound at a port's path is never taken for that port.
     if (S_ISCHR(st.st_mode) && UartAbsent(paths.sys, st.st_rdev)) throw ENODEV;
@@ -179,9 +188,6 @@ Device* OpenDevice(const std::string& name) {
     // Root passes another holder's TIOCEXCL: that holder still has the port.
     int exclusive = 0;
     if (::ioctl(device->fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) throw EBUSY;
-    // However the other program opened it (a plain open() included), as far
-    // as this user may see other processes.
-    if (OtherProcessHolding(paths.proc, st.st_rdev) != 0) throw EBUSY;
     if (CurrentPosixCalls().ioctl(device->fd, TIOCEXCL, nullptr) != 0) throw errno;
     device->made_exclusive = true;
     SetLine(device->fd);

@@ -47,6 +47,24 @@ TEST(DeviceFacts, UartAbsentOnlyWhenSysfsSaysTypeZero) {
   EXPECT_FALSE(UartAbsent(sys.Path(), port));
 }
 
+TEST(DeviceFacts, TerminalsAreTheTtyClassAndPseudoTerminals) {
+  testing::TempDir sys;
+  sys.Link("dev/char/4:64/subsystem", "../../../../class/tty");
+  sys.Link("dev/char/188:0/subsystem", "../../../../../../../../class/tty");
+  sys.Link("dev/char/1:3/subsystem", "../../../class/mem");
+  sys.Link("dev/char/10:1/subsystem", "../../../class/misc");
+  const struct {
+    dev_t rdev;
+    bool terminal;
+  } kCases[] = {{makedev(4, 64), true},  {makedev(188, 0), true}, {makedev(1, 3), false},
+                {makedev(10, 1), false}, {makedev(136, 7), true}, {makedev(143, 0), true},
+                {makedev(144, 0), false}, {makedev(4, 65), false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(major(c.rdev)) + ":" + std::to_string(minor(c.rdev)));
+    EXPECT_EQ(IsTerminalDevice(sys.Path(), c.rdev), c.terminal);
+  }
+}
+
 TEST(DeviceFacts, HolderFoundInAFakeProcTree) {
   test::PtyPair pty;
   test::PtyPair other;

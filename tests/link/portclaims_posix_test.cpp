@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,29 @@ pid_t GonePid() {
   ::waitpid(child, &status, 0);
   return child;
 }
+
+// Counts the backend's openings of devices.
+class CountedOpens final {
+public:
+  CountedOpens() {
+    count_ = 0;
+    SetPosixCallsForTesting(&kCalls);
+  }
+  ~CountedOpens() { SetPosixCallsForTesting(nullptr); }
+  CountedOpens(const CountedOpens&) = delete;
+  CountedOpens& operator=(const CountedOpens&) = delete;
+  static int Count() { return count_; }
+
+private:
+  static int Open(const char* path, int flags) {
+    ++count_;
+    return ::open(path, flags);
+  }
+  static int Ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+  static ssize_t Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+  static constexpr PosixCalls kCalls{&Open, &Ioctl, &Write};
+  static inline std::atomic<int> count_{0};
+};
 
 // COM 1 and COM 2 are pseudo-terminals; the lock folder, sysfs and the COM
 // number links are folders of the test.
@@ -129,27 +153,28 @@ TEST_F(PortClaimsTest, PortHeldAnyWayIsAlreadyOpenAndLeftAsItWas) {
     const char* what;
     std::function<void()> arrange;
     bool exclusive_after;
+    bool opened;  // whether our side opened the device before it knew
   };
   std::unique_ptr<HolderProcess> holder;
   const Case kCases[] = {
       {"UUCP lock file of a live process",
        [&] { Tree().Write("lock/" + LockOf(1).substr(LockOf(1).rfind('/') + 1), LockText(1)); },
-       false},
+       false, false},
       {"plain open() by another process, no lock at all",
        [&] {
          holder = std::make_unique<HolderProcess>(Com(1).SlavePath(), HolderProcess::How::kOpen);
          ASSERT_TRUE(holder->Holds());
        },
-       false},
+       false, false},
       {"another process with flock and TIOCEXCL",
        [&] {
          holder = std::make_unique<HolderProcess>(Com(1).SlavePath(), HolderProcess::How::kFlockExclusive);
          ASSERT_TRUE(holder->Holds());
        },
-       true},
+       true, false},
       {"TIOCEXCL set on a descriptor of this process",
        [&] { ASSERT_EQ(::ioctl(Com(1).SlaveFd(), TIOCEXCL), 0); },
-       true},
+       true, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +182,11 @@ TEST_F(PortClaimsTest, PortHeldAnyWayIsAlreadyOpenAndLeftAsItWas) {
     const std::string lock_before = ReadFile(LockOf(1));
     const int fds = testing::OpenFdCount();
     TApdComPort port;
-    EXPECT_EQ(Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); })), kAlreadyOpenText);
+    {
+      CountedOpens opens;
+      EXPECT_EQ(Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); })), kAlreadyOpenText);
+      EXPECT_EQ(CountedOpens::Count() > 0, c.opened) << "opened a device another program holds";
+    }
     EXPECT_FALSE(port.Open());
     EXPECT_EQ(testing::OpenFdCount(), fds);
     EXPECT_EQ(Exclusive(1), c.exclusive_after) << "another holder's exclusive mode was changed";

@@ -482,7 +482,9 @@ private:
     return ::write(fd, data, size);
   }
 
-  static constexpr PosixCalls kCalls{&Ioctl, &Write};
+  static int Open(const char* path, int flags) { return ::open(path, flags); }
+
+  static constexpr PosixCalls kCalls{&Open, &Ioctl, &Write};
   static inline std::mutex mutex_;
   static inline std::vector<std::pair<unsigned long, int>> ioctls_;
   static inline std::vector<std::size_t> writes_;
