@@ -28,6 +28,7 @@
 #include "link/apdexception.h"
 #include "link/frames.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/exception.h"
 #include "sys/threadfailure.h"
 #include "ui/main.h"
@@ -81,7 +82,7 @@ protected:
   void TearDown() override {
     CrashReporter::SetOnDialogShownForTesting({});
     CrashReporter::SetLogPathForTesting({});
-    link::SetDeviceNameForTesting({});
+    quorvel::test::RefuseRealPorts();
     fs::remove_all(dir_);
   }
 
