@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/tapplication.h"
+#include "support/qtwidgets.h"
 #include "support/realports.h"
 
 int main(int argc, char** argv) {
