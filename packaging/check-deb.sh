@@ -13,7 +13,9 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 trap 'apt-get remove -y -qq quorvel >/dev/null' EXIT
 for f in /usr/bin/quorvel /usr/share/applications/quorvel.desktop \
-         /usr/share/pixmaps/quorvel.xpm /usr/share/icons/hicolor/32x32/apps/quorvel.png; do
+         /usr/share/pixmaps/quorvel.xpm /usr/share/icons/hicolor/32x32/apps/quorvel.png \
+         /usr/libexec/quorvel/quorvel-com-number /usr/lib/udev/rules.d/70-quorvel-com.rules \
+         /usr/share/man/man8/quorvel-com-number.8.gz; do
   [[ -e $f ]] && echo "installed $f"
 done
 /usr/bin/python3 packaging/check-installed.py /usr/bin/quorvel

@@ -21,6 +21,7 @@ Environment: QUORVEL_BENCH_RUNS (start-up runs each, 11), QUORVEL_BENCH_CLICKS
 
 from __future__ import annotations
 
+import errno
 import os
 import select
 import statistics
@@ -55,6 +56,11 @@ def wait_bytes(fd: int, count: int, timeout: float = 5.0) -> float:
                 got += len(os.read(fd, count - got))
             except BlockingIOError:
                 continue
+            except OSError as e:
+                # The harness holds no slave: EIO until the program opens it.
+                if e.errno != errno.EIO:
+                    raise
+                time.sleep(0.0002)
     return time.monotonic()
 
 

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "link/apdexception.h"
 #include "link/frames.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/exception.h"
 #include "sys/threadfailure.h"
 #include "ui/main.h"
@@ -82,7 +84,7 @@ protected:
   void TearDown() override {
     CrashReporter::SetOnDialogShownForTesting({});
     CrashReporter::SetLogPathForTesting({});
-    link::SetDeviceNameForTesting({});
+    quorvel::test::RefuseRealPorts();
     fs::remove_all(dir_);
   }
 
@@ -232,6 +234,22 @@ TEST_F(ReporterTest, CopyBoxTickedPutsTheReportOnTheClipboardUntickedLeavesIt) {
     EXPECT_NE(clipboard.find("Processor state"), std::string::npos);
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
   }
+}
+
+// Alt+C ticks the copy box when the key goes down: an Enter that follows at
+// once (no message processed between them) leaves with the box ticked.
+TEST_F(ReporterTest, AltCThenEnterAtOnceCopiesTheReport) {
+  QGuiApplication::clipboard()->setText("what the technician had copied");
+  bool ticked_before_enter = false;
+  answer = [&](ReportDialog& dialog) {
+    QTest::keyClick(qtw::W(dialog.OkButton), Qt::Key_C, Qt::AltModifier);
+    ticked_before_enter = dialog.CopyChecked();
+    QTest::keyClick(qtw::W(dialog.CopyBox), Qt::Key_Return);
+  };
+  RunHandler([] { throw sys::EInOutError(5, "Access denied on the mnemonic test"); });
+  EXPECT_TRUE(ticked_before_enter);
+  const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_NE(clipboard.find("Message: Access denied on the mnemonic test\n"), std::string::npos);
 }
 
 TEST_F(ReporterTest, AbortIsNeverReported) {

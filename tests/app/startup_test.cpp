@@ -27,6 +27,7 @@
 #include "link/apdcomport.h"
 #include "startup_args.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/exception.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
@@ -76,7 +77,7 @@ protected:
       return com_number == 1 ? pty_.SlavePath() : "/nonexistent/quorvel-com" + std::to_string(com_number);
     });
   }
-  void TearDown() override { link::SetDeviceNameForTesting({}); }
+  void TearDown() override { quorvel::test::RefuseRealPorts(); }
 
   Program::Reporter Recorder() {
     return [this](std::exception_ptr e) { reports_.push_back(e); };

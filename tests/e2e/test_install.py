@@ -1,5 +1,7 @@
 """cmake --install into a scratch root: the executable, the desktop entry and
-the icon land in the usual places, and the entry names what it should."""
+the icon land in the usual places, and the entry names what it should; the
+COM number helper, its udev rule and its man page land where the rule and
+the man page say."""
 
 import configparser
 import os
@@ -33,6 +35,19 @@ class InstallTest(unittest.TestCase):
             for icon in icons:
                 with self.subTest(icon=icon):
                     self.assertGreater(os.path.getsize(icon), 0)
+
+    def test_install_puts_com_number_helper_rule_and_man_page_in_place(self):
+        with tempfile.TemporaryDirectory(prefix="quorvel-install-") as root:
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", "/usr"], check=True,
+                           env=dict(os.environ, DESTDIR=root), capture_output=True)
+            helper = os.path.join(root, "usr/libexec/quorvel/quorvel-com-number")
+            self.assertTrue(os.access(helper, os.X_OK))
+            with open(os.path.join(root, "usr/lib/udev/rules.d/70-quorvel-com.rules")) as f:
+                self.assertIn('PROGRAM="/usr/libexec/quorvel/quorvel-com-number --assign"', f.read())
+            man = os.path.join(root, "usr/share/man/man8/quorvel-com-number.8.gz")
+            text = subprocess.run(["gzip", "-dc", man], check=True, capture_output=True,
+                                  text=True).stdout
+            self.assertIn("--forget", text.replace("\\-", "-"))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
+#include "support/realports.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
 #include "ui/commsdlg.h"
@@ -43,7 +44,7 @@ void MainWindowTest::TearDown() {
   comsetup = nullptr;
   main = nullptr;
   forms::Application->OnException = nullptr;
-  link::SetDeviceNameForTesting({});
+  quorvel::test::RefuseRealPorts();
   AlarmNumber = 0;
   AlarmAction = 0;
   AlarmsEntered = 0;
