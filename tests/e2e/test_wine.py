@@ -30,9 +30,13 @@ SCREEN = (1280, 1024)
 DIALOG_FRAME = (3 + 3, 3 + 19 + 3)
 
 
-class WineWindowsTest(unittest.TestCase):
+class WineCase(unittest.TestCase):
+    """One run of quorvel.exe with its main window active."""
+
+    PRESENT = range(1, e2e.PORT_COUNT + 1)  # the COM ports that exist
+
     def setUp(self):
-        self.session = qw.WineSession(PREFIX)
+        self.session = qw.WineSession(PREFIX, present=self.PRESENT)
         self.addCleanup(self.session.close)
         self.display = self.session.display
         self.lines = self.session.lines
@@ -93,7 +97,17 @@ class WineWindowsTest(unittest.TestCase):
     def frames_on_com1(self, count, timeout=3.0):
         return [e2e.hexs(f) for f in self.lines.frames(1, count, timeout)]
 
-    # -- the tests ---------------------------------------------------------------
+    def choose_port(self, com):
+        """Setup > Communications Setup, COM n, OK."""
+        dlg = self.open(self.main, ("alt+s", "c"), L.COMSETUP_TITLE)
+        x, y = L.radio_item(L.COMSETUP["RadioGroup1"], L.COMSETUP_RADIO_ITEMS["RadioGroup1"], com - 1)
+        self.display.click(dlg, 3 + x, 3 + 19 + y)
+        self.click(dlg, L.COMSETUP["BitBtn1"], menu=False)
+        self.assertTrue(self.display.wait_closed(dlg), "Comport Setup did not close on OK")
+        self.assertTrue(self.display.wait_active(self.main))
+
+
+class WineWindowsTest(WineCase):
 
     def test_main_window_sends_what_is_typed(self):
         main = self.main
@@ -159,6 +173,31 @@ class WineWindowsTest(unittest.TestCase):
         self.assertTrue(self.display.wait_active(self.main))
         self.click(self.main, L.MAIN["Button2"])
         self.assertEqual(self.frames_on_com1(1), ["02 36 31 03"])
+
+
+class WineMissingPortTest(WineCase):
+    PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
+
+    def test_message_box_crash_log_and_the_program_goes_on(self):
+        self.choose_port(8)
+        self.click(self.main, L.MAIN["Edit1"])
+        self.display.type("42")
+        self.click(self.main, L.MAIN["Send"])
+        # The report dialog's stand-in on Windows: a message box titled with
+        # the program's title, holding the exception's message.
+        box = self.display.find("Quorvel", timeout=10)
+        self.assertIsNotNone(box, "no message box:\n" + self.program.log())
+        self.shoot(box, "report")
+        if not self.display.wait_active(box, timeout=1.5):
+            self.display.activate(box)
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(box), "the message box did not close on Enter")
+        with open(self.program.path_beside(".elf"), encoding="latin-1") as log:
+            self.assertEqual(log.read().count("ie_BadId - Specified comport doesn't exist"), 1)
+        self.assertTrue(self.program.running())
+        self.choose_port(1)
+        self.click(self.main, L.MAIN["Send"])
+        self.assertEqual(self.frames_on_com1(1), ["02 30 34 32 03"])  # the box kept its value
 
 
 def main():
