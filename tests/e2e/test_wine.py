@@ -97,6 +97,20 @@ class WineCase(unittest.TestCase):
     def frames_on_com1(self, count, timeout=3.0):
         return [e2e.hexs(f) for f in self.lines.frames(1, count, timeout)]
 
+    def logged(self, text, timeout=10.0):
+        """How often text stands in the crash log beside the executable, once
+        the log holds it at all (or timeout passed)."""
+        path = self.program.path_beside(".elf")
+        deadline = time.monotonic() + timeout
+        while True:
+            count = 0
+            if os.path.exists(path):
+                with open(path, encoding="latin-1") as log:
+                    count = log.read().count(text)
+            if count or time.monotonic() >= deadline:
+                return count
+            time.sleep(0.05)
+
     def choose_port(self, com):
         """Setup > Communications Setup, COM n, OK."""
         dlg = self.open(self.main, ("alt+s", "c"), L.COMSETUP_TITLE)
@@ -185,15 +199,15 @@ class WineMissingPortTest(WineCase):
         self.click(self.main, L.MAIN["Send"])
         # The report dialog's stand-in on Windows: a message box titled with
         # the program's title, holding the exception's message.
-        box = self.display.find("Quorvel", timeout=10)
+        box = self.display.find("quorvel", timeout=10)  # the title rule for quorvel.exe
         self.assertIsNotNone(box, "no message box:\n" + self.program.log())
         self.shoot(box, "report")
         if not self.display.wait_active(box, timeout=1.5):
             self.display.activate(box)
         self.display.key("Return")
         self.assertTrue(self.display.wait_closed(box), "the message box did not close on Enter")
-        with open(self.program.path_beside(".elf"), encoding="latin-1") as log:
-            self.assertEqual(log.read().count("ie_BadId - Specified comport doesn't exist"), 1)
+        # The report goes to the log once the box has closed.
+        self.assertEqual(self.logged("ie_BadId - Specified comport doesn't exist"), 1)
         self.assertTrue(self.program.running())
         self.choose_port(1)
         self.click(self.main, L.MAIN["Send"])
