@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/crash/crashreporter.h"
+#include "crash/crashreporter.h"
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
 #include "link/timerperiod.h"
@@ -82,10 +82,10 @@ void Program::DestroyWindows() {
 }
 
 int RunProgram(int& argc, char** argv) {
-  Program program(argc, argv, &CrashReporter::Report);
+  Program program(argc, argv, &crash::CrashReporter::Report);
   // A restart ends this process at once, without destroying the windows:
   // give the port back first, so the new instance can open it.
-  CrashReporter::SetBeforeRestart([] {
+  crash::CrashReporter::SetBeforeRestart([] {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
   if (!program.CreateWindows()) return 1;
@@ -94,11 +94,11 @@ int RunProgram(int& argc, char** argv) {
   } catch (...) {
     // An exception that escapes the main block (handlers have their own
     // hand-over): reported, then the program ends with exit code 1.
-    CrashReporter::Report(std::current_exception());
+    crash::CrashReporter::Report(std::current_exception());
     return 1;
   }
   program.DestroyWindows();
-  CrashReporter::SetBeforeRestart({});
+  crash::CrashReporter::SetBeforeRestart({});
   return 0;
 }
 

@@ -1,0 +1,151 @@
+#include "crash/log/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace quorvel::crash {
+
+FileDescriptor::FileDescriptor() noexcept : fd_(-1) {}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileDescriptor::Valid() const noexcept { return fd_ >= 0; }
+
+bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::size_t ReadAt(int fd, char* data, std::size_t size, std::uint64_t offset) noexcept {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool SyncFile(int fd) noexcept { return ::fsync(fd) == 0; }
+
+void PauseMilliseconds(unsigned milliseconds) noexcept {
+  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+std::size_t NameStart(std::string_view path) noexcept {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The folder's descriptor and the names in it: every file of the log is
+// opened relative to the descriptor (openat, renameat), so no path is
+// built after construction.
+struct LogFolder::Native {
+  int folder = -1;
+  int lock = -1;
+  std::string log_name;
+  std::string temp_name;
+  std::string lock_name;
+};
+
+LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Native>()) {
+  const std::size_t name_start = NameStart(log_path);
+  const std::string folder = name_start == 0 ? "." : name_start == 1 ? "/" : log_path.substr(0, name_start - 1);
+  native_->log_name = log_path.substr(name_start);
+  native_->temp_name = native_->log_name + ".tmp";
+  native_->lock_name = native_->log_name + ".lock";
+  if (native_->log_name.empty()) return;
+  native_->folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+LogFolder::~LogFolder() {
+  if (native_->lock >= 0) ::close(native_->lock);
+  if (native_->folder >= 0) ::close(native_->folder);
+}
+
+bool LogFolder::Valid() const noexcept { return native_->folder >= 0; }
+
+// The fixed lock file beside the log, made when missing, never through a
+// link (O_NOFOLLOW: a link planted in a shared folder must not make us
+// write elsewhere), with an open-file-description lock on it: owned by this
+// descriptor, so two LogFolders of one process exclude each other too.
+bool LogFolder::Lock(bool wait) noexcept {
+  Native& n = *native_;
+  if (n.folder < 0) return false;
+  if (n.lock < 0) {
+    n.lock = ::openat(n.folder, n.lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (n.lock < 0) return false;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(n.lock, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void LogFolder::Unlock() noexcept {
+  if (native_->lock < 0) return;
+  ::close(native_->lock);
+  native_->lock = -1;
+}
+
+int LogFolder::OpenLog(ExistingLog& existing) noexcept {
+  existing = ExistingLog{};
+  const int fd = ::openat(native_->folder, native_->log_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    existing.kind = errno == ENOENT ? ExistingLog::Kind::kMissing : ExistingLog::Kind::kOther;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    existing.kind = ExistingLog::Kind::kOther;
+    ::close(fd);
+    return -1;
+  }
+  existing.kind = ExistingLog::Kind::kRegular;
+  existing.size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+// unlinkat removes a link itself, and O_EXCL | O_NOFOLLOW refuses whatever
+// appeared at the name meanwhile.
+int LogFolder::CreateTemp(unsigned) noexcept {
+  ::unlinkat(native_->folder, native_->temp_name.c_str(), 0);
+  return ::openat(native_->folder, native_->temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0644);
+}
+
+// renameat is atomic but not durable until the folder itself is synced.
+bool LogFolder::ReplaceLogWithTemp() noexcept {
+  Native& n = *native_;
+  if (::renameat(n.folder, n.temp_name.c_str(), n.folder, n.log_name.c_str()) != 0) return false;
+  ::fsync(n.folder);
+  return true;
+}
+
+void LogFolder::RemoveTemp() noexcept { ::unlinkat(native_->folder, native_->temp_name.c_str(), 0); }
+
+int LogFolder::OpenLogForAppend() noexcept {
+  return ::openat(native_->folder, native_->log_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                  0644);
+}
+
+}  // namespace quorvel::crash

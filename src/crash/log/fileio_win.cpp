@@ -1,0 +1,163 @@
+// The crash log's file operations on Windows. Paths are UTF-8, turned into
+// UTF-16 once, when the LogFolder is made.
+#include "crash/log/fileio.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "crash/log/widetext.h"
+
+namespace quorvel::crash {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link (or junction) itself
+// instead of what it points to; such a file is then refused.
+HANDLE OpenNoLink(const std::wstring& path, DWORD access, DWORD disposition) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  HANDLE file = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    ::CloseHandle(file);
+    ::SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+}  // namespace
+
+FileDescriptor::FileDescriptor() noexcept : fd_(INVALID_HANDLE_VALUE) {}
+
+FileDescriptor::~FileDescriptor() {
+  if (Valid()) ::CloseHandle(fd_);
+}
+
+bool FileDescriptor::Valid() const noexcept { return fd_ != INVALID_HANDLE_VALUE && fd_ != nullptr; }
+
+bool WriteAll(NativeFile fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(fd, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+std::size_t ReadAt(NativeFile fd, char* data, std::size_t size, std::uint64_t offset) noexcept {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t left = size - done;
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD read = 0;
+    if (!::ReadFile(fd, data + done, chunk, &read, &at) || read == 0) break;
+    done += read;
+  }
+  return done;
+}
+
+bool SyncFile(NativeFile fd) noexcept { return ::FlushFileBuffers(fd) != 0; }
+
+void PauseMilliseconds(unsigned milliseconds) noexcept { ::Sleep(milliseconds); }
+
+std::size_t NameStart(std::string_view path) noexcept {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+struct LogFolder::Native {
+  std::wstring log;
+  std::wstring temp;
+  std::wstring lock_path;
+  HANDLE lock = INVALID_HANDLE_VALUE;
+};
+
+LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Native>()) {
+  native_->log = Wide(log_path);
+  native_->temp = Wide(log_path + ".tmp");
+  native_->lock_path = Wide(log_path + ".lock");
+}
+
+LogFolder::~LogFolder() { Unlock(); }
+
+bool LogFolder::Valid() const noexcept { return !native_->log.empty(); }
+
+// The fixed lock file beside the log, never opened through a link, with a
+// LockFileEx range over the whole file: owned by the handle, so two
+// LogFolders of one process exclude each other too.
+bool LogFolder::Lock(bool wait) noexcept {
+  Native& n = *native_;
+  if (n.lock == INVALID_HANDLE_VALUE) {
+    n.lock = OpenNoLink(n.lock_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (n.lock == INVALID_HANDLE_VALUE) return false;
+  }
+  OVERLAPPED at{};
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  return ::LockFileEx(n.lock, flags, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+void LogFolder::Unlock() noexcept {
+  if (native_->lock == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(native_->lock);
+  native_->lock = INVALID_HANDLE_VALUE;
+}
+
+NativeFile LogFolder::OpenLog(ExistingLog& existing) noexcept {
+  existing = ExistingLog{};
+  if (native_->log.empty()) return INVALID_HANDLE_VALUE;
+  HANDLE file = ::CreateFileW(native_->log.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    existing.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ExistingLog::Kind::kMissing
+                                                                                    : ExistingLog::Kind::kOther;
+    return INVALID_HANDLE_VALUE;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    existing.kind = ExistingLog::Kind::kOther;
+    ::CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  existing.kind = ExistingLog::Kind::kRegular;
+  existing.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return file;
+}
+
+// DeleteFileW removes a link itself, never its target; CREATE_NEW then
+// refuses whatever appeared at the name meanwhile.
+NativeFile LogFolder::CreateTemp(unsigned) noexcept {
+  if (native_->temp.empty()) return INVALID_HANDLE_VALUE;
+  ::DeleteFileW(native_->temp.c_str());
+  return OpenNoLink(native_->temp, GENERIC_WRITE, CREATE_NEW);
+}
+
+// MOVEFILE_WRITE_THROUGH: returns once the rename is on the disk, so no
+// step for the folder follows.
+bool LogFolder::ReplaceLogWithTemp() noexcept {
+  if (native_->log.empty() || native_->temp.empty()) return false;
+  return ::MoveFileExW(native_->temp.c_str(), native_->log.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         0;
+}
+
+void LogFolder::RemoveTemp() noexcept {
+  if (!native_->temp.empty()) ::DeleteFileW(native_->temp.c_str());
+}
+
+NativeFile LogFolder::OpenLogForAppend() noexcept {
+  HANDLE file = OpenNoLink(native_->log, FILE_APPEND_DATA, OPEN_ALWAYS);
+  return file;
+}
+
+}  // namespace quorvel::crash

@@ -1,0 +1,58 @@
+#include "crash/reportaction.h"
+
+#include <cstdio>
+
+#include "crash/core/process.h"
+#include "crash/core/report.h"
+#include "crash/core/restart.h"
+#include "crash/log/crashlog.h"
+#include "crash/reportergui.h"
+
+namespace quorvel::crash {
+
+void ReportAction::ShowAndLog(Report& report, bool program_ends) {
+  const int number = ++count_;
+  gui_.Beep();
+  report.StartCallStack();
+  std::string text;
+  const ReportChoices choices =
+      gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, program_ends, [&] {
+        text = report.Text();
+        WriteToLog(report, text);
+      });
+  if (choices.copy) gui_.SetClipboardText(text);
+  if (choices.restart) Restart();
+}
+
+void ReportAction::LogWithoutDialog(Report& report) {
+  ++count_;
+  std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
+  WriteToLog(report, report.Text());
+}
+
+void ReportAction::WriteToLog(const Report& report, const std::string& text) {
+  const std::string path = settings_.log_path ? settings_.log_path() : std::string();
+  if (path.empty() || !CrashLog(path).Append(text)) {
+    std::fprintf(stderr, "%s: the crash log %s could not be written\n", report.Failure().class_name.c_str(),
+                 path.c_str());
+  }
+}
+
+void ReportAction::Restart() {
+  if (settings_.before_restart) {
+    try {
+      settings_.before_restart();
+    } catch (...) {
+      // The restart goes on: the new instance matters more than the port.
+    }
+  }
+  if (settings_.restart == nullptr || settings_.restart->Spawn() < 0) {
+    // No new instance: this one goes on rather than leave the technician
+    // with none.
+    std::fprintf(stderr, "The program could not be restarted: %s\n", platform::LastErrorText().c_str());
+    return;
+  }
+  platform::EndProcess(1);
+}
+
+}  // namespace quorvel::crash

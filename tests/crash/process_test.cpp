@@ -1,0 +1,174 @@
+// The reporter as a process sees it, with the probe program (crashprobe.cpp)
+// copied into a folder of its own, so its crash log lands next to it there.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crash/log/crashlog.h"
+
+extern char** environ;
+
+namespace quorvel::crash {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using crash::LogFormat;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "crashprobe-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    fs::create_directory(dir_ / "bin");
+    fs::create_directory(dir_ / "work");
+    probe_ = dir_ / "bin" / "crashprobe.bin";
+    fs::copy_file(CRASHPROBE_PATH, probe_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path LogPath() const { return dir_ / "bin" / "crashprobe.elf"; }
+  std::vector<std::string_view> LoggedReports() {
+    log_ = ReadFile(LogPath());
+    return LogFormat::Reports(log_);
+  }
+
+  // Starts the probe in work/ with stdout to out.txt; returns its pid.
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(probe_.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (dir_ / "work").c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, probe_.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failed, 0);
+    return pid;
+  }
+  // Runs the probe to its end; returns the wait status.
+  int Run(const std::vector<std::string>& args) {
+    const pid_t pid = Start(args);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+  }
+
+  fs::path dir_;
+  fs::path probe_;
+  std::string log_;
+};
+
+TEST_F(ProcessTest, StartupFailureIsReportedThenExitCode1BeforeAnyWindowShows) {
+  const int status = Run({"startup-failure"});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "other windows visible at the report: 0\n");
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Message: window creation failed\n"), std::string_view::npos);
+  EXPECT_NE(reports[0].find("Application: crashprobe\n"), std::string_view::npos);
+}
+
+TEST_F(ProcessTest, ExceptionLeavingTheMainBlockIsReportedThenExitCode1) {
+  const int status = Run({"uncaught"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u) << log_;
+  EXPECT_NE(reports[0].find("Message: left the main block\n"), std::string_view::npos);
+}
+
+TEST_F(ProcessTest, LogNextToTheExecutableKeeps32ReportsAcrossRuns) {
+  for (int run = 0; run < 3; ++run) {
+    const int status = Run({"headless", "15", "run" + std::to_string(run)});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 32u);
+  // 45 made, the 13 oldest dropped: run0 13 and 14, then runs 1 and 2 whole.
+  EXPECT_NE(reports.front().find("Message: run0 13\n"), std::string_view::npos) << reports.front();
+  EXPECT_NE(reports.back().find("Message: run2 14\n"), std::string_view::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "work" / "crashprobe.elf"));
+}
+
+TEST_F(ProcessTest, RestartStartsTheSameCommandLineInTheStartDirectoryAndEndsWithCode1) {
+  // Orphaned by the probe's end, the new instance becomes our child.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string marker = (dir_ / "marker").string();
+  const int status = Run({"restart", marker, "two words", ""});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(fs::exists(marker + ".released")) << "the port was not released before the restart";
+  EXPECT_EQ(LoggedReports().size(), 4u) << "the report is in the log before the restart";
+
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!fs::exists(marker + ".child") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::string facts = ReadFile(marker + ".child");
+  pid_t child = 0;
+  std::sscanf(facts.c_str(), "pid %d", &child);
+  if (child > 0) {
+    ::kill(child, SIGKILL);
+    int child_status = 0;
+    EXPECT_EQ(::waitpid(child, &child_status, 0), child);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(child, 0) << "no new instance started";
+  EXPECT_NE(facts.find("cwd " + fs::canonical(dir_ / "work").string() + "\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("argv [restart] [" + marker + "] [two words] []\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("fds 0 1 2\n"), std::string::npos) << facts;
+}
+
+TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
+  // A full log from an earlier run: the signal's report keeps it at 32.
+  std::string earlier;
+  for (int i = 0; i < 32; ++i) earlier += LogFormat::FormatEntry("earlier report " + std::to_string(i));
+  const struct {
+    const char* name;
+    int signal;
+    const char* text;
+  } kCases[] = {
+      {"SEGV", SIGSEGV, "Fatal signal: SIGSEGV"}, {"BUS", SIGBUS, "Fatal signal: SIGBUS"},
+      {"FPE", SIGFPE, "Fatal signal: SIGFPE"},    {"ILL", SIGILL, "Fatal signal: SIGILL"},
+      {"ABRT", SIGABRT, "Fatal signal: SIGABRT"}, {"STACK", SIGSEGV, "Fatal signal: SIGSEGV"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(LogPath(), std::ios::binary | std::ios::trunc) << earlier;
+    const int status = Run({"signal", c.name});
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 32u);
+    EXPECT_NE(reports[0].find("earlier report 1\n"), std::string_view::npos);
+    EXPECT_EQ(reports.back().find(std::string(LogFormat::kSeparator) + "\n" + c.text), 0u) << reports.back();
+    EXPECT_NE(reports.back().find("Raw call stack"), std::string_view::npos);
+    EXPECT_NE(reports.back().find("\n  0x"), std::string_view::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::crash
