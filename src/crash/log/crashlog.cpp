@@ -1,6 +1,7 @@
 #include "crash/log/crashlog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@
 
 namespace quorvel::crash {
 namespace {
+
+constexpr std::string_view kLogExtension = ".elf";
 
 // The fatal path's last resort: the entry at the log's end.
 bool AppendAtEnd(LogFolder& folder, std::string_view entry) noexcept {
@@ -78,8 +81,18 @@ std::string CrashLog::PathForExecutable(std::string_view executable) {
   const std::size_t name_start = NameStart(executable);
   const std::size_t dot = executable.rfind('.');
   std::string path(executable);
-  if (dot != std::string_view::npos && dot > name_start) path.resize(dot);
-  path += ".elf";
+  if (dot != std::string_view::npos && dot > name_start) {
+    // An executable named *.elf would be overwritten by its own log: the
+    // log's extension is added to its name instead. In any case, as
+    // Windows names ignore it.
+    const std::string_view extension = executable.substr(dot);
+    const bool is_log_extension = std::equal(extension.begin(), extension.end(), kLogExtension.begin(),
+                                             kLogExtension.end(), [](char a, char b) {
+                                               return std::tolower(static_cast<unsigned char>(a)) == b;
+                                             });
+    if (!is_log_extension) path.resize(dot);
+  }
+  path += kLogExtension;
   return path;
 }
 

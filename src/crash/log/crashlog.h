@@ -61,7 +61,8 @@ class CrashLog final {
 public:
   // The log's path for an executable: its extension (the part of the file
   // name from the last dot, a leading dot not counting) replaced by ".elf",
-  // or ".elf" appended where the name has none.
+  // or ".elf" appended where the name has none or has ".elf" already (in
+  // any case): the log is never the executable itself.
   static std::string PathForExecutable(std::string_view executable);
 
   explicit CrashLog(std::string path);

@@ -77,11 +77,16 @@ TEST(CrashLogPath, ExtensionReplacedOrAdded) {
       {"/opt/q.d/quorvel", "/opt/q.d/quorvel.elf", false},
       {"/opt/q/.hidden", "/opt/q/.hidden.elf", false},
       {"quorvel.bin", "quorvel.elf", false},
+      // Never the executable's own path, in any case of the extension.
+      {"/opt/q/quorvel.elf", "/opt/q/quorvel.elf.elf", false},
+      {"/opt/q/QUORVEL.ELF", "/opt/q/QUORVEL.ELF.elf", false},
+      {"quorvel.Elf", "quorvel.Elf.elf", false},
       {"C:\\Tools\\quorvel.exe", "C:\\Tools\\quorvel.elf", true},
       {"C:\\Tools\\TOOL.V2.EXE", "C:\\Tools\\TOOL.V2.elf", true},
       {"C:\\Tools.d\\quorvel", "C:\\Tools.d\\quorvel.elf", true},
       {"D:\\q\\.hidden", "D:\\q\\.hidden.elf", true},
       {"C:/mixed\\q.d/quorvel", "C:/mixed\\q.d/quorvel.elf", true},
+      {"C:\\Tools\\QUORVEL.ELF", "C:\\Tools\\QUORVEL.ELF.elf", true},
   };
   for (const auto& c : kCases) {
     if (c.windows_only && !kWindows) continue;
