@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,13 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path LogPath() const { return dir_ / "bin" / "crashprobe.elf"; }
+  // The names in the probe's folder: the probe and, once written, its log.
+  std::vector<std::string> BinFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "bin")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::vector<std::string_view> LoggedReports() {
     log_ = ReadFile(LogPath());
     return LogFormat::Reports(log_);
@@ -111,6 +119,7 @@ TEST_F(ProcessTest, LogNextToTheExecutableKeeps32ReportsAcrossRuns) {
   EXPECT_NE(reports.front().find("Message: run0 13\n"), std::string_view::npos) << reports.front();
   EXPECT_NE(reports.back().find("Message: run2 14\n"), std::string_view::npos);
   EXPECT_FALSE(fs::exists(dir_ / "work" / "crashprobe.elf"));
+  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
 }
 
 TEST_F(ProcessTest, RestartStartsTheSameCommandLineInTheStartDirectoryAndEndsWithCode1) {
@@ -167,6 +176,7 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
     EXPECT_EQ(reports.back().find(std::string(LogFormat::kSeparator) + "\n" + c.text), 0u) << reports.back();
     EXPECT_NE(reports.back().find("Raw call stack"), std::string_view::npos);
     EXPECT_NE(reports.back().find("\n  0x"), std::string_view::npos);
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
   }
 }
 

@@ -68,8 +68,8 @@ public:
   explicit CrashLog(std::string path);
 
   const std::string& Path() const { return path_; }
-  // The fixed lock file and temporary file beside the log.
-  std::string LockPath() const { return path_ + ".lock"; }
+  // The temporary file beside the log, there only while a writer works (or
+  // after one was killed midway, until the next one).
   std::string TempPath() const { return path_ + ".tmp"; }
 
   // Adds one report (plain text, without separator); returns false, having

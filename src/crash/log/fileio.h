@@ -64,8 +64,10 @@ struct ExistingLog final {
   unsigned mode = 0644;  // POSIX permission bits; unused on Windows
 };
 
-// The folder of one crash log and the log's files in it: the log, the
-// temporary file beside it (the log's name + ".tmp") and the writers' lock.
+// The folder of one crash log and the log's files in it: the log and the
+// temporary file beside it (the log's name + ".tmp"); and the writers' lock,
+// which is no file (POSIX: flock on the folder's descriptor; Windows: a
+// named mutex derived from the log's path).
 // Made once per writer (or once at installation for the fatal path); the
 // calls after that are the allocation-free ones described above.
 class LogFolder final {

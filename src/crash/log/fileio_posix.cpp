@@ -1,6 +1,7 @@
 #include "crash/log/fileio.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,9 @@ std::size_t NameStart(std::string_view path) noexcept {
 // built after construction.
 struct LogFolder::Native {
   int folder = -1;
-  int lock = -1;
+  bool locked = false;
   std::string log_name;
   std::string temp_name;
-  std::string lock_name;
 };
 
 LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Native>()) {
@@ -69,42 +69,36 @@ LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Nat
   const std::string folder = name_start == 0 ? "." : name_start == 1 ? "/" : log_path.substr(0, name_start - 1);
   native_->log_name = log_path.substr(name_start);
   native_->temp_name = native_->log_name + ".tmp";
-  native_->lock_name = native_->log_name + ".lock";
   if (native_->log_name.empty()) return;
   native_->folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 LogFolder::~LogFolder() {
-  if (native_->lock >= 0) ::close(native_->lock);
   if (native_->folder >= 0) ::close(native_->folder);
 }
 
 bool LogFolder::Valid() const noexcept { return native_->folder >= 0; }
 
-// The fixed lock file beside the log, made when missing, never through a
-// link (O_NOFOLLOW: a link planted in a shared folder must not make us
-// write elsewhere), with an open-file-description lock on it: owned by this
-// descriptor, so two LogFolders of one process exclude each other too.
+// flock on the folder's own descriptor: no lock file beside the log, and
+// the lock belongs to this open of the folder, so two LogFolders exclude
+// each other also within one process. It goes when the descriptor closes,
+// also when the process is killed.
 bool LogFolder::Lock(bool wait) noexcept {
   Native& n = *native_;
   if (n.folder < 0) return false;
-  if (n.lock < 0) {
-    n.lock = ::openat(n.folder, n.lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (n.lock < 0) return false;
-  }
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
   for (;;) {
-    if (::fcntl(n.lock, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (::flock(n.folder, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) {
+      n.locked = true;
+      return true;
+    }
     if (errno != EINTR) return false;
   }
 }
 
 void LogFolder::Unlock() noexcept {
-  if (native_->lock < 0) return;
-  ::close(native_->lock);
-  native_->lock = -1;
+  if (!native_->locked) return;
+  ::flock(native_->folder, LOCK_UN);
+  native_->locked = false;
 }
 
 int LogFolder::OpenLog(ExistingLog& existing) noexcept {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "crash/log/widetext.h"
@@ -78,38 +80,61 @@ std::size_t NameStart(std::string_view path) noexcept {
 struct LogFolder::Native {
   std::wstring log;
   std::wstring temp;
-  std::wstring lock_path;
-  HANDLE lock = INVALID_HANDLE_VALUE;
+  HANDLE mutex = nullptr;
+  bool locked = false;
 };
+
+namespace {
+
+// The writers' lock of one log: a named mutex of the session, named after
+// the log's full path in upper case (Windows names ignore case), hashed, as
+// a mutex name may hold no backslash.
+std::wstring MutexName(const std::wstring& log) {
+  std::wstring full(32768, L'\0');
+  const DWORD n = ::GetFullPathNameW(log.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(n > 0 && n < full.size() ? n : 0);
+  if (full.empty()) full = log;
+  ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const wchar_t c : full) {
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\quorvel-crash-log-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+}  // namespace
 
 LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Native>()) {
   native_->log = Wide(log_path);
   native_->temp = Wide(log_path + ".tmp");
-  native_->lock_path = Wide(log_path + ".lock");
+  if (native_->log.empty()) return;
+  native_->mutex = ::CreateMutexW(nullptr, FALSE, MutexName(native_->log).c_str());
 }
 
-LogFolder::~LogFolder() { Unlock(); }
+LogFolder::~LogFolder() {
+  Unlock();
+  if (native_->mutex != nullptr) ::CloseHandle(native_->mutex);
+}
 
-bool LogFolder::Valid() const noexcept { return !native_->log.empty(); }
+bool LogFolder::Valid() const noexcept { return !native_->log.empty() && native_->mutex != nullptr; }
 
-// The fixed lock file beside the log, never opened through a link, with a
-// LockFileEx range over the whole file: owned by the handle, so two
-// LogFolders of one process exclude each other too.
+// A mutex belongs to the thread that holds it, and one whose holder ended
+// (a writer killed midway) is handed on as abandoned: the log is whole
+// even then, as every rewrite replaces it in one step.
 bool LogFolder::Lock(bool wait) noexcept {
   Native& n = *native_;
-  if (n.lock == INVALID_HANDLE_VALUE) {
-    n.lock = OpenNoLink(n.lock_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (n.lock == INVALID_HANDLE_VALUE) return false;
-  }
-  OVERLAPPED at{};
-  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  return ::LockFileEx(n.lock, flags, 0, MAXDWORD, MAXDWORD, &at) != 0;
+  if (n.mutex == nullptr) return false;
+  const DWORD result = ::WaitForSingleObject(n.mutex, wait ? INFINITE : 0);
+  n.locked = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  return n.locked;
 }
 
 void LogFolder::Unlock() noexcept {
-  if (native_->lock == INVALID_HANDLE_VALUE) return;
-  ::CloseHandle(native_->lock);
-  native_->lock = INVALID_HANDLE_VALUE;
+  if (!native_->locked) return;
+  ::ReleaseMutex(native_->mutex);
+  native_->locked = false;
 }
 
 NativeFile LogFolder::OpenLog(ExistingLog& existing) noexcept {

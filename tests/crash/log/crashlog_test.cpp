@@ -208,9 +208,9 @@ TEST(CrashLog, UnwritableLocationFailsWithoutHarm) {
   }
 }
 
-// The fixed names beside the log are never followed as links, so a link
+// The temporary name beside the log is never followed as a link, so a link
 // planted there cannot make the writer overwrite another file.
-TEST(CrashLog, LinksPlantedAtTheFixedNamesAreNotFollowed) {
+TEST(CrashLog, LinkPlantedAtTheTemporaryNameIsNotFollowed) {
   TempDir dir;
   const CrashLog log((dir / "q.elf").string());
   WriteFile(dir / "victim", "precious\n");
@@ -218,29 +218,36 @@ TEST(CrashLog, LinksPlantedAtTheFixedNamesAreNotFollowed) {
   EXPECT_TRUE(log.Append("report one"));
   EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
   EXPECT_EQ(ReportsOf(ReadFile(log.Path())).size(), 1u);
-
-  // Wine follows a link at opening whatever the flags say, and shows no
-  // reparse point: the lock's half holds on Linux and Windows only.
-  if (test::UnderWine()) return;
-  fs::remove(log.LockPath());
-  ASSERT_TRUE(test::Symlink(dir / "victim", log.LockPath()));
-  EXPECT_FALSE(log.Append("report two"));
-  EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
-  EXPECT_EQ(ReportsOf(ReadFile(log.Path())).size(), 1u);
 }
 
-// The writers' lock is owned by its LogFolder: a second one of the same
-// process is refused while the first holds it, and gets it once released.
+// The log is the one file the writer leaves: its lock is no file of its own.
+TEST(CrashLog, LeavesNoFileButTheLog) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(CrashLog((dir / "q.elf").string()).Append(NumberedReport(i)));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"q.elf"});
+}
+
+// The writers' lock: a second writer of the same log, in another thread of
+// the process, is refused while the first holds it and gets it once it is
+// released.
 TEST(LogFolder, SecondWriterOfTheProcessWaitsForTheFirst) {
   TempDir dir;
   const std::string path = (dir / "q.elf").string();
   LogFolder first(path);
   LogFolder second(path);
   ASSERT_TRUE(first.Lock(/*wait=*/false));
-  EXPECT_FALSE(second.Lock(/*wait=*/false));
+  bool refused = false;
+  std::thread([&] { refused = !second.Lock(/*wait=*/false); }).join();
+  EXPECT_TRUE(refused);
   first.Unlock();
-  EXPECT_TRUE(second.Lock(/*wait=*/false));
-  EXPECT_FALSE(first.Lock(/*wait=*/false));
+  bool taken = false;
+  std::thread([&] {
+    taken = second.Lock(/*wait=*/false);
+    second.Unlock();
+  }).join();
+  EXPECT_TRUE(taken);
 }
 
 // Four processes writing at once: none of their reports may be lost.
