@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,28 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
     EXPECT_NE(reports.back().find("\n  0x"), std::string_view::npos);
     EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
   }
+}
+
+// A FIFO at the log's path would hold the dying process for good: it dies
+// of its signal at once, and the FIFO is left as it was.
+TEST_F(ProcessTest, FatalSignalWithAFifoAtTheLogsPathDiesWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(LogPath().c_str(), 0644), 0);
+  const pid_t pid = Start({"signal", "SEGV"});
+  int status = 0;
+  pid_t waited = 0;
+  // Not a measure of speed: a bound on a hang, far above any run's time.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  if (waited == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the probe hangs on the FIFO";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(fs::is_fifo(LogPath()));
 }
 
 }  // namespace

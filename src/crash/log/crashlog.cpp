@@ -13,8 +13,49 @@ namespace {
 
 constexpr std::string_view kLogExtension = ".elf";
 
-// The fatal path's last resort: the entry at the log's end.
-bool AppendAtEnd(LogFolder& folder, std::string_view entry) noexcept {
+// A separator line, also as an editor that ends lines with CR LF saved it.
+bool IsSeparatorLine(std::string_view line) noexcept {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line == LogFormat::kSeparator;
+}
+
+// What the log's path holds, with the newest kMaxTail bytes of a regular
+// log read into `buffer` and cut at a line start.
+struct Tail {
+  ExistingLog existing;
+  std::size_t size = 0;
+  // A file that holds no report of ours is somebody else's: not a log to
+  // rewrite or add to. An empty file is a log without reports.
+  bool Ours(std::string_view text) const noexcept {
+    if (existing.kind == ExistingLog::Kind::kMissing) return true;
+    if (existing.kind == ExistingLog::Kind::kOther) return false;
+    return existing.size == 0 || LogFormat::KeptStart(text, 1) < text.size();
+  }
+};
+
+Tail ReadTail(LogFolder& folder, char* buffer) noexcept {
+  Tail tail;
+  const FileDescriptor log(folder.OpenLog(tail.existing));
+  if (!log.Valid()) return tail;
+  const std::uint64_t size = tail.existing.size;
+  const std::uint64_t from = size > LogFormat::kMaxTail ? size - LogFormat::kMaxTail : 0;
+  tail.size = ReadAt(log.Get(), buffer, static_cast<std::size_t>(size - from), from);
+  // Cut inside a line: the rest of that line is no separator.
+  if (from > 0) {
+    const std::string_view read(buffer, tail.size);
+    const std::size_t newline = read.find('\n');
+    const std::size_t skip = newline == std::string_view::npos ? tail.size : newline + 1;
+    std::memmove(buffer, buffer + skip, tail.size - skip);
+    tail.size -= skip;
+  }
+  return tail;
+}
+
+// The fatal path's last resort: the entry at the log's end, where the log
+// is ours.
+bool AppendAtEnd(LogFolder& folder, std::string_view entry, char* buffer) noexcept {
+  const Tail tail = ReadTail(folder, buffer);
+  if (!tail.Ours(std::string_view(buffer, tail.size))) return false;
   const FileDescriptor log(folder.OpenLogForAppend());
   return log.Valid() && WriteAll(log.Get(), entry.data(), entry.size());
 }
@@ -48,7 +89,7 @@ std::size_t LogFormat::KeptStart(std::string_view log, std::size_t keep) noexcep
   while (pos < log.size()) {
     std::size_t end = log.find('\n', pos);
     if (end == std::string_view::npos) end = log.size();
-    if (log.substr(pos, end - pos) == kSeparator) {
+    if (IsSeparatorLine(log.substr(pos, end - pos))) {
       ring[seen % keep] = pos;
       ++seen;
     }
@@ -67,7 +108,7 @@ std::vector<std::string_view> LogFormat::Reports(std::string_view log) {
   while (pos < log.size()) {
     std::size_t end = log.find('\n', pos);
     if (end == std::string_view::npos) end = log.size();
-    if (log.substr(pos, end - pos) == kSeparator) {
+    if (IsSeparatorLine(log.substr(pos, end - pos))) {
       if (start != std::string_view::npos) reports.push_back(log.substr(start, pos - start));
       start = pos;
     }
@@ -114,34 +155,24 @@ bool CrashLog::AppendEntry(LogFolder& folder, std::string_view entry, char* buff
     if (!locked) PauseMilliseconds(kLockPauseMilliseconds);
   }
   const bool fallback = lock_tries > 0;
-  if (!locked) return fallback && AppendAtEnd(folder, entry);
+  if (!locked) return fallback && AppendAtEnd(folder, entry, buffer);
 
-  // The newest reports of the old log's tail, cut at a line start.
-  std::size_t tail_size = 0;
-  {
-    ExistingLog existing;
-    const FileDescriptor old_log(folder.OpenLog(existing));
-    if (old_log.Valid()) {
-      const std::uint64_t from = existing.size > LogFormat::kMaxTail ? existing.size - LogFormat::kMaxTail : 0;
-      tail_size = ReadAt(old_log.Get(), buffer, static_cast<std::size_t>(existing.size - from), from);
-      // Cut inside a line: the rest of that line is no separator.
-      if (from > 0) {
-        const std::string_view read(buffer, tail_size);
-        const std::size_t newline = read.find('\n');
-        const std::size_t skip = newline == std::string_view::npos ? tail_size : newline + 1;
-        std::memmove(buffer, buffer + skip, tail_size - skip);
-        tail_size -= skip;
-      }
-    }
+  // The newest reports of the old log, unless the path holds what is not
+  // ours: that is left as it is, and the report is not logged.
+  const Tail old = ReadTail(folder, buffer);
+  const std::string_view tail(buffer, old.size);
+  if (!old.Ours(tail)) {
+    folder.Unlock();
+    return false;
   }
-  const std::string_view tail(buffer, tail_size);
   const std::string_view kept = tail.substr(LogFormat::KeptStart(tail, LogFormat::kKeepBeforeAppend));
 
   bool written = false;
   {
     // Under the lock the temporary name is ours: whatever is there (a stale
-    // file of a writer that was killed, or a link) goes first.
-    const FileDescriptor temp(folder.CreateTemp(0644));
+    // file of a writer that was killed, or a link) goes first. The old
+    // log's mode goes over to the new one.
+    const FileDescriptor temp(folder.CreateTemp(old.existing.mode));
     if (temp.Valid()) {
       written = WriteAll(temp.Get(), kept.data(), kept.size());
       // A last report cut short before its newline: the new one starts a line.
@@ -149,10 +180,13 @@ bool CrashLog::AppendEntry(LogFolder& folder, std::string_view entry, char* buff
       written = written && WriteAll(temp.Get(), entry.data(), entry.size()) && SyncFile(temp.Get());
     }
   }
-  if (written && folder.ReplaceLogWithTemp()) return true;
+  if (written && folder.ReplaceLogWithTemp()) {
+    folder.Unlock();
+    return true;
+  }
   folder.RemoveTemp();
   folder.Unlock();
-  return fallback && AppendAtEnd(folder, entry);
+  return fallback && AppendAtEnd(folder, entry, buffer);
 }
 
 }  // namespace quorvel::crash

@@ -20,9 +20,14 @@
 // new one to a fixed temporary name in the same folder, syncs it, renames it
 // over the log and syncs the folder. A writer killed midway leaves the old
 // log untouched and a stale temporary file that the next writer truncates.
-// A log that cannot be written is reported as false and nothing else
-// happens; a corrupt, foreign or huge log is read from its first separator
-// within the tail, and what precedes it is dropped.
+// The new log keeps the old one's mode. A log that cannot be written is
+// reported as false and nothing else happens; a huge log, or one with
+// foreign text before its reports, is read from its first separator within
+// the tail, and what precedes it is dropped. Separator lines may end in CR
+// LF (a log saved by a Windows editor). What is not ours is never
+// overwritten: a path that holds a link, a FIFO, anything but a regular
+// file, or a non-empty file with no report of ours in its tail, is left
+// alone and the report reported as not written.
 
 #include <cstddef>
 #include <string>

@@ -58,10 +58,11 @@ std::size_t NameStart(std::string_view path) noexcept;
 
 // What is at the log's path when the writer looks.
 struct ExistingLog final {
+  // kOther: a link, a FIFO, a device, a folder, or a file we may not read.
   enum class Kind { kMissing, kRegular, kOther };
   Kind kind = Kind::kMissing;
   std::uint64_t size = 0;
-  unsigned mode = 0644;  // POSIX permission bits; unused on Windows
+  unsigned mode = 0;  // POSIX permission bits of a regular log; 0 on Windows
 };
 
 // The folder of one crash log and the log's files in it: the log and the
@@ -86,17 +87,21 @@ public:
   bool Lock(bool wait) noexcept;
   void Unlock() noexcept;
 
-  // Opens the log for reading and says what is there.
+  // Opens the log for reading and says what is there. Never through a link
+  // and never waiting (a FIFO would block for good): only a regular file is
+  // opened, anything else is kOther.
   NativeFile OpenLog(ExistingLog& existing) noexcept;
-  // A new, empty temporary file for writing with the given mode, whatever
-  // was at its name (a stale file, a link) removed first; never written
-  // through a link.
+  // A new, empty temporary file for writing, whatever was at its name (a
+  // stale file, a link) removed first; never written through a link. With
+  // `mode` (an old log's) it gets exactly that mode; with 0 the usual one.
   NativeFile CreateTemp(unsigned mode) noexcept;
   // Puts the temporary file in place of the log in one step (a reader sees
   // the old log or the new one, never a mix or none) and makes that durable.
   bool ReplaceLogWithTemp() noexcept;
   void RemoveTemp() noexcept;
-  // The log opened for adding at its end, for the fatal path's last resort.
+  // The log opened for adding at its end, for the fatal path's last resort:
+  // a regular file only, made when missing, never through a link, never
+  // waiting.
   NativeFile OpenLogForAppend() noexcept;
 
 private:

@@ -101,9 +101,12 @@ void LogFolder::Unlock() noexcept {
   native_->locked = false;
 }
 
+// O_NOFOLLOW: the text of a file a link points to must not reach the log;
+// O_NONBLOCK: opening a FIFO waits for a writer otherwise.
 int LogFolder::OpenLog(ExistingLog& existing) noexcept {
   existing = ExistingLog{};
-  const int fd = ::openat(native_->folder, native_->log_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd =
+      ::openat(native_->folder, native_->log_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     existing.kind = errno == ENOENT ? ExistingLog::Kind::kMissing : ExistingLog::Kind::kOther;
     return -1;
@@ -116,15 +119,19 @@ int LogFolder::OpenLog(ExistingLog& existing) noexcept {
   }
   existing.kind = ExistingLog::Kind::kRegular;
   existing.size = static_cast<std::uint64_t>(st.st_size);
+  existing.mode = static_cast<unsigned>(st.st_mode & 07777);
   return fd;
 }
 
 // unlinkat removes a link itself, and O_EXCL | O_NOFOLLOW refuses whatever
 // appeared at the name meanwhile.
-int LogFolder::CreateTemp(unsigned) noexcept {
+// An old log's mode is set with fchmod, which the umask does not cut.
+int LogFolder::CreateTemp(unsigned mode) noexcept {
   ::unlinkat(native_->folder, native_->temp_name.c_str(), 0);
-  return ::openat(native_->folder, native_->temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
+  const int fd = ::openat(native_->folder, native_->temp_name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode != 0 ? 0600 : 0644);
+  if (fd >= 0 && mode != 0) ::fchmod(fd, static_cast<mode_t>(mode));
+  return fd;
 }
 
 // renameat is atomic but not durable until the folder itself is synced.
@@ -138,8 +145,14 @@ bool LogFolder::ReplaceLogWithTemp() noexcept {
 void LogFolder::RemoveTemp() noexcept { ::unlinkat(native_->folder, native_->temp_name.c_str(), 0); }
 
 int LogFolder::OpenLogForAppend() noexcept {
-  return ::openat(native_->folder, native_->log_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
+  const int fd = ::openat(native_->folder, native_->log_name.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace quorvel::crash

@@ -140,8 +140,9 @@ void LogFolder::Unlock() noexcept {
 NativeFile LogFolder::OpenLog(ExistingLog& existing) noexcept {
   existing = ExistingLog{};
   if (native_->log.empty()) return INVALID_HANDLE_VALUE;
+  // A link (reparse point) is opened itself and then refused, not followed.
   HANDLE file = ::CreateFileW(native_->log.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     existing.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ExistingLog::Kind::kMissing
@@ -150,7 +151,7 @@ NativeFile LogFolder::OpenLog(ExistingLog& existing) noexcept {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     existing.kind = ExistingLog::Kind::kOther;
     ::CloseHandle(file);
     return INVALID_HANDLE_VALUE;
