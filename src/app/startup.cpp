@@ -35,8 +35,9 @@ void ClearWindowGlobals() {
 
 }  // namespace
 
-Program::Program(int& argc, char** argv, Reporter report)
+Program::Program(int& argc, char** argv, Reporter report, Reporter report_ending)
     : report_(std::move(report)),
+      report_ending_(report_ending ? std::move(report_ending) : report_),
       application_(std::make_unique<forms::TApplication>(argc, argv)) {
   application_->OnException = report_;
   LoadProgramResources();
@@ -68,7 +69,7 @@ bool Program::CreateWindows(const WindowCreation& create) {
   } catch (...) {
     // The main block's failure: reported like any other, then the program
     // ends without having shown a window.
-    report_(std::current_exception());
+    report_ending_(std::current_exception());
   }
   DestroyWindows();
   return false;
@@ -82,7 +83,7 @@ void Program::DestroyWindows() {
 }
 
 int RunProgram(int& argc, char** argv) {
-  Program program(argc, argv, &crash::CrashReporter::Report);
+  Program program(argc, argv, &crash::CrashReporter::Report, &crash::CrashReporter::ReportEnding);
   // A restart ends this process at once, without destroying the windows:
   // give the port back first, so the new instance can open it.
   crash::CrashReporter::SetBeforeRestart([] {
@@ -94,7 +95,7 @@ int RunProgram(int& argc, char** argv) {
   } catch (...) {
     // An exception that escapes the main block (handlers have their own
     // hand-over): reported, then the program ends with exit code 1.
-    crash::CrashReporter::Report(std::current_exception());
+    crash::CrashReporter::ReportEnding(std::current_exception());
     return 1;
   }
   program.DestroyWindows();

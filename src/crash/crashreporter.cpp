@@ -31,7 +31,7 @@ struct State {
   State()
       : action(TheReporterGui()),
         queue(TheReporterGui(), CrashReporter::kHandOverTimeout,
-              [this](Report& report) { action.ShowAndLog(report, false); },
+              [this](Report& report) { action.ShowAndLog(report); },
               [this](Report& report) { action.LogWithoutDialog(report); }) {}
 
   ApplicationFacts application;
@@ -66,7 +66,7 @@ std::string FatalApplicationLine() {
   // run by RunGuarded: reported like any other, then the process ends with
   // exit code 1, as after a failed start-up.
   if (const std::exception_ptr failure = std::current_exception()) {
-    CrashReporter::Report(failure);
+    CrashReporter::ReportEnding(failure);
     std::_Exit(1);
   }
   // std::terminate for another cause: the usual abort (and its signal report).
@@ -93,16 +93,26 @@ void CrashReporter::Install(int argc, char** argv) {
   FatalSignals::Install(CurrentLogPath(), FatalApplicationLine());
 }
 
-void CrashReporter::Report(std::exception_ptr failure) noexcept {
+namespace {
+
+void Submit(const std::exception_ptr& failure, bool program_ends) noexcept {
   if (!failure) return;
   try {
     if (DescribeFailure(failure).is_abort) return;
     State& s = TheState();
-    s.queue.Submit(std::make_shared<crash::Report>(failure, s.application, TheReporterGui().OnGuiThread()));
+    auto report = std::make_shared<crash::Report>(failure, s.application, TheReporterGui().OnGuiThread());
+    if (program_ends) report->SetProgramEnds();
+    s.queue.Submit(report);
   } catch (...) {
     std::fputs("An error could not be reported (out of memory?)\n", stderr);
   }
 }
+
+}  // namespace
+
+void CrashReporter::Report(std::exception_ptr failure) noexcept { Submit(failure, /*program_ends=*/false); }
+
+void CrashReporter::ReportEnding(std::exception_ptr failure) noexcept { Submit(failure, /*program_ends=*/true); }
 
 void CrashReporter::Remove() {
   sys::SetThreadFailureHandler({});

@@ -57,6 +57,9 @@ public:
   // report is done, or at once when it was queued behind the report in
   // progress; on another thread when the GUI thread has finished it.
   static void Report(std::exception_ptr failure) noexcept;
+  // The same for a failure after which the program ends (start-up's window
+  // creation, the main block): the dialog says the program ends.
+  static void ReportEnding(std::exception_ptr failure) noexcept;
   // Undoes Install: thread failures and fatal signals are no longer reported.
   static void Remove();
 

@@ -10,13 +10,13 @@
 
 namespace quorvel::crash {
 
-void ReportAction::ShowAndLog(Report& report, bool program_ends) {
+void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
   gui_.Beep();
   report.StartCallStack();
   std::string text;
   const ReportChoices choices =
-      gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, program_ends, [&] {
+      gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds(), [&] {
         text = report.Text();
         WriteToLog(report, text);
       });

@@ -38,8 +38,8 @@ public:
   // Set at installation, changed by the reporter's setters.
   Settings& Current() { return settings_; }
 
-  // On the GUI thread. `program_ends`: the program ends after this report.
-  void ShowAndLog(Report& report, bool program_ends);
+  // On the GUI thread.
+  void ShowAndLog(Report& report);
   // On any thread, without a dialog.
   void LogWithoutDialog(Report& report);
 

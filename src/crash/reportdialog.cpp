@@ -31,7 +31,7 @@ bool IsOkKey(const QEvent* event) {
 
 }  // namespace
 
-ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_restart, bool)
+ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_restart, bool program_ends)
     : forms::TForm(nullptr), report_(report) {
   SetBorderStyle(forms::bsDialog);
   SetCaption(title + " - error");
@@ -40,8 +40,9 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   MessageLabel->setWordWrap(true);
   MessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  MessageLabel->setText(QString::fromStdString("An error has occurred. The program goes on.\n\n" +
-                                               report.Failure().message));
+  const std::string header =
+      program_ends ? "An error has occurred. The program ends." : "An error has occurred. The program goes on.";
+  MessageLabel->setText(QString::fromStdString(header + "\n\n" + report.Failure().message));
 
   Tabs = new QTabWidget(Client());
   AddTab("&General", report.General());

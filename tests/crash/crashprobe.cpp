@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <QApplication>
+#include <QLabel>
 
 #include <csignal>
 #include <cstdio>
@@ -48,11 +49,14 @@ using quorvel::crash::CrashReporter;
 using quorvel::crash::ReportDialog;
 
 int StartupFailure(int& argc, char** argv) {
-  quorvel::app::Program program(argc, argv, &CrashReporter::Report);
+  // As RunProgram makes it.
+  quorvel::app::Program program(argc, argv, &CrashReporter::Report, &CrashReporter::ReportEnding);
   CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible() && w != &dialog ? 1 : 0;
     std::printf("other windows visible at the report: %d\n", visible);
+    const std::string message = dialog.MessageLabel->text().toStdString();
+    std::printf("header: %s\n", message.substr(0, message.find('\n')).c_str());
     std::fflush(stdout);
     dialog.OkButton->Click();
   });

@@ -93,7 +93,10 @@ TEST_F(ProcessTest, StartupFailureIsReportedThenExitCode1BeforeAnyWindowShows) {
   const int status = Run({"startup-failure"});
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(dir_ / "out.txt"), "other windows visible at the report: 0\n");
+  // The dialog says what happens next: the program ends.
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"),
+            "other windows visible at the report: 0\n"
+            "header: An error has occurred. The program ends.\n");
   const auto reports = LoggedReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("Message: window creation failed\n"), std::string_view::npos);

@@ -122,6 +122,7 @@ TEST_F(ReporterTest, PortThatCannotBeOpenedAtSendMinimumIsReportedAndTheWindowWo
   ui::main->Send->Click();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_NE(dialogs[0].message.find(link::EBadId().Message()), std::string::npos) << dialogs[0].message;
+  EXPECT_EQ(dialogs[0].message.rfind("An error has occurred. The program goes on.\n", 0), 0u) << dialogs[0].message;
   EXPECT_TRUE(dialogs[0].compact);
   EXPECT_TRUE(dialogs[0].application_modal);
   EXPECT_FALSE(dialogs[0].copy_ticked_at_opening);

@@ -46,6 +46,10 @@ public:
   Report(std::exception_ptr failure, const ApplicationFacts& application, bool on_gui_thread);
 
   const FailureFacts& Failure() const { return failure_; }
+  // The program ends after this report (a failure of start-up, or one that
+  // left the main block) instead of going on.
+  void SetProgramEnds() { program_ends_ = true; }
+  bool ProgramEnds() const { return program_ends_; }
 
   // Begins symbolising on a worker (once); CallStack() waits for it.
   void StartCallStack();
@@ -66,6 +70,7 @@ private:
   std::chrono::steady_clock::duration up_time_{};
   ThrowSite site_;
   bool at_throw_site_ = false;
+  bool program_ends_ = false;
   std::string modules_;
   std::string processor_;
   std::shared_future<std::string> call_stack_;
