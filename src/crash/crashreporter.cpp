@@ -84,6 +84,10 @@ void CrashReporter::Install(int argc, char** argv) {
   s.application.command_line = JoinCommandLine(argc, argv);
   s.log_path = CrashLog::PathForExecutable(s.executable);
   s.restart = std::make_unique<RestartPlan>(s.executable, argc, argv);
+  // A restart's new instance: the old one's copy of its report goes on the
+  // clipboard once the GUI runs.
+  const std::string handed_over = RestartPlan::TakeClipboardHandOver();
+  if (!handed_over.empty()) TheReporterGui().SetClipboardText(handed_over);
   ReportAction::Settings& settings = s.action.Current();
   settings.title = s.application.title;
   settings.log_path = CurrentLogPath;

@@ -21,7 +21,8 @@ void ReportAction::ShowAndLog(Report& report) {
         WriteToLog(report, text);
       });
   if (choices.copy) gui_.SetClipboardText(text);
-  if (choices.restart) Restart();
+  // The new instance takes the copy over: the old one's clipboard ends with it.
+  if (choices.restart) Restart(choices.copy ? text : std::string());
 }
 
 void ReportAction::LogWithoutDialog(Report& report) {
@@ -38,7 +39,7 @@ void ReportAction::WriteToLog(const Report& report, const std::string& text) {
   }
 }
 
-void ReportAction::Restart() {
+void ReportAction::Restart(const std::string& clipboard) {
   if (settings_.before_restart) {
     try {
       settings_.before_restart();
@@ -46,7 +47,7 @@ void ReportAction::Restart() {
       // The restart goes on: the new instance matters more than the port.
     }
   }
-  if (settings_.restart == nullptr || settings_.restart->Spawn() < 0) {
+  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard) < 0) {
     // No new instance: this one goes on rather than leave the technician
     // with none.
     std::fprintf(stderr, "The program could not be restarted: %s\n", platform::LastErrorText().c_str());

@@ -47,7 +47,7 @@ public:
 
 private:
   void WriteToLog(const Report& report, const std::string& text);
-  void Restart();
+  void Restart(const std::string& clipboard);
 
   ReporterGui& gui_;
   Settings settings_;

@@ -10,8 +10,10 @@
 // (GetCommandLineW), the same show request (STARTUPINFO.wShowWindow as this
 // process got it), no inherited handles.
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quorvel::crash {
 
@@ -24,9 +26,22 @@ public:
   RestartPlan(const RestartPlan&) = delete;
   RestartPlan& operator=(const RestartPlan&) = delete;
 
+  // The environment variable that carries the report's text to the new
+  // instance, which puts it on the clipboard (TakeClipboardHandOver).
+  static constexpr const char* kClipboardVariable = "QUORVEL_RESTART_CLIPBOARD";
+  // The most of the text handed over (a variable's size is limited).
+  static constexpr std::size_t kMaxClipboardHandOver = 96 * 1024;
+
   // Starts the new instance; returns its process id, or -1 (the reason in
-  // platform::LastErrorText()).
-  int Spawn() const;
+  // platform::LastErrorText()). `clipboard`: text for the new instance to put
+  // on the clipboard at its start, because the clipboard's text on X11 lives
+  // in the process that put it there, which is about to end (POSIX; on
+  // Windows the system keeps the clipboard's data and nothing is handed over).
+  int Spawn(std::string_view clipboard = {}) const;
+
+  // In the new instance, before anything starts another process: the text
+  // the old one handed over (empty when none), taken out of the environment.
+  static std::string TakeClipboardHandOver();
 
 private:
   // What the system needs to start the program again; one per system.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 extern char** environ;
@@ -27,7 +28,26 @@ RestartPlan::~RestartPlan() {
   if (start_->start_directory >= 0) ::close(start_->start_directory);
 }
 
-int RestartPlan::Spawn() const {
+int RestartPlan::Spawn(std::string_view clipboard) const {
+  // This environment, with the hand-over in place of any inherited one.
+  const std::string_view name = kClipboardVariable;
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry = *variable;
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=') continue;
+    environment.push_back(*variable);
+  }
+  std::string hand_over;
+  if (!clipboard.empty()) {
+    hand_over = std::string(name) + "=" + std::string(clipboard.substr(0, kMaxClipboardHandOver));
+    // Not a NUL inside: the variable would end there.
+    for (std::size_t i = name.size() + 1; i < hand_over.size(); ++i) {
+      if (hand_over[i] == '\0') hand_over[i] = '?';
+    }
+    environment.push_back(hand_over.data());
+  }
+  environment.push_back(nullptr);
+
   std::vector<char*> argv;
   for (const std::string& argument : start_->arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(start_->executable.c_str()));
@@ -43,7 +63,7 @@ int RestartPlan::Spawn() const {
   if (failed == 0) failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
   if (failed == 0) {
-    failed = posix_spawn(&pid, start_->executable.c_str(), &actions, nullptr, argv.data(), environ);
+    failed = posix_spawn(&pid, start_->executable.c_str(), &actions, nullptr, argv.data(), environment.data());
   }
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
@@ -51,6 +71,13 @@ int RestartPlan::Spawn() const {
     return -1;
   }
   return pid;
+}
+
+std::string RestartPlan::TakeClipboardHandOver() {
+  const char* text = std::getenv(kClipboardVariable);
+  std::string taken = text != nullptr ? text : "";
+  ::unsetenv(kClipboardVariable);
+  return taken;
 }
 
 }  // namespace quorvel::crash

@@ -39,7 +39,9 @@ RestartPlan::RestartPlan(std::string, int, char**) : start_(std::make_unique<Sta
 
 RestartPlan::~RestartPlan() = default;
 
-int RestartPlan::Spawn() const {
+// The clipboard needs no hand-over here: Windows keeps its data after the
+// process that put it there has ended.
+int RestartPlan::Spawn(std::string_view) const {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   // Only the show request is passed on (minimised, maximised, as the
@@ -62,5 +64,7 @@ int RestartPlan::Spawn() const {
   ::CloseHandle(started.hProcess);
   return static_cast<int>(started.dwProcessId);
 }
+
+std::string RestartPlan::TakeClipboardHandOver() { return {}; }
 
 }  // namespace quorvel::crash
