@@ -23,13 +23,17 @@
 #include "crash/reportdialog.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
+#include "forms/tbutton.h"
 #include "forms/tedit.h"
+#include "forms/tmainmenu.h"
+#include "forms/tradiogroup.h"
 #include "link/apdcomport.h"
 #include "link/apdexception.h"
 #include "link/frames.h"
 #include "support/ptypair.h"
 #include "sys/exception.h"
 #include "sys/threadfailure.h"
+#include "ui/commsdlg.h"
 #include "ui/main.h"
 
 namespace quorvel::crash {
@@ -142,6 +146,62 @@ TEST_F(ReporterTest, PortThatCannotBeOpenedAtSendMinimumIsReportedAndTheWindowWo
   EXPECT_EQ(pty.Read(frame.size(), 2000ms), frame);
   EXPECT_EQ(dialogs.size(), 1u);
   ui::main->comms->SetOpen(false);
+}
+
+// The call stack at the throw site names the handler that failed: none of
+// them ends in a tail call that takes its frame away (the build is
+// optimised, as the program is).
+TEST_F(ReporterTest, ThrowSiteStackNamesTheHandlerThatFailed) {
+  test::PtyPair pty;
+  // COM 1 is the pseudo-terminal, every other port is missing.
+  link::SetDeviceNameForTesting([&](std::uint16_t n) {
+    return n == 1 ? pty.SlavePath() : "/nonexistent-quorvel/port" + std::to_string(n);
+  });
+  const std::int32_t port_number = ui::ComPortNumber;
+  const struct {
+    const char* name;
+    void (*act)();
+    const char* handler;
+  } kCases[] = {
+      {"Send Minimum at a missing port",
+       [] {
+         ui::main->comms->SetComNumber(2);
+         ui::main->Send->Click();
+       },
+       "quorvel::ui::Tmain::SendClick("},
+      {"Send Maximum at a missing port",
+       [] {
+         ui::main->comms->SetComNumber(2);
+         ui::main->Button1->Click();
+       },
+       "quorvel::ui::Tmain::Button1Click("},
+      {"port change to a missing port while open",
+       [] {
+         ui::main->comms->SetComNumber(1);
+         ui::main->Send->Click();  // opens COM 1
+         QTimer::singleShot(0, [] {
+           ui::comsetup->RadioGroup1->SetItemIndex(4);  // COM 5
+           ui::comsetup->BitBtn1->Click();
+         });
+         ui::main->CommunicationsSetup1->Click();
+       },
+       "quorvel::ui::Tmain::CommunicationsSetup1Click("},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = dialogs.size();
+    c.act();
+    ASSERT_EQ(dialogs.size(), before + 1);
+    LoggedReports();
+    const std::size_t report = log_.rfind(crash::LogFormat::kSeparator);
+    const std::size_t stack = log_.find("Call stack at the throw site:", report);
+    ASSERT_NE(stack, std::string::npos) << log_.substr(report);
+    const std::string call_stack = log_.substr(stack, log_.find("\nModules\n", stack) - stack);
+    EXPECT_NE(call_stack.find(c.handler), std::string::npos) << call_stack;
+  }
+  ui::main->comms->SetOpen(false);
+  ui::main->comms->SetComNumber(1);
+  ui::ComPortNumber = port_number;
 }
 
 TEST_F(ReporterTest, RestartOfferedFromTheFourthReportOfTheRunOn) {
