@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,10 +180,37 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
     ASSERT_EQ(reports.size(), 32u);
     EXPECT_NE(reports[0].find("earlier report 1\n"), std::string_view::npos);
     EXPECT_EQ(reports.back().find(std::string(LogFormat::kSeparator) + "\n" + c.text), 0u) << reports.back();
-    EXPECT_NE(reports.back().find("Raw call stack"), std::string_view::npos);
-    EXPECT_NE(reports.back().find("\n  0x"), std::string_view::npos);
+    // Every frame by module and offset, and the modules with their build
+    // ids: the probe first, with its GNU build id, libc among the rest.
+    const std::string entry(reports.back());
+    EXPECT_NE(entry.find("Raw call stack"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  0x[0-9a-f]{16}  \\[0\\]\\+0x[0-9a-f]+\n"))) << entry;
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  \\[0\\] 0x[0-9a-f]{16} build id [0-9a-f]{40} " +
+                                                    probe_.string() + "\n")))
+        << entry;
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  \\[[0-9]+\\] 0x[0-9a-f]{16} build id [0-9a-f]{40} /\\S*/libc\\.so")))
+        << entry;
     EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
   }
+}
+
+// The script in scripts/ turns a fatal entry into function and file:line
+// with the binaries whose build ids match: the probe's own frames, and
+// libc's by name.
+TEST_F(ProcessTest, FatalEntryIsSymbolisedAfterwardsByTheScript) {
+  const int status = Run({"signal", "SEGV"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  const std::string command = std::string(SYMBOLIZE_COMMAND) + " " + LogPath().string();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(::pclose(pipe), 0) << out;
+  EXPECT_NE(out.find("Call stack (symbolised):\n"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("main at \\S*tests/crash/crashprobe\\.cpp:[0-9]+ \\(")))
+      << out;
+  EXPECT_NE(out.find("__libc_start"), std::string::npos) << out;
 }
 
 // A FIFO at the log's path would hold the dying process for good: it dies

@@ -20,13 +20,16 @@
 #include "crash/log/crashlog.h"
 #include "crash/log/fileio.h"
 #include "crash/core/fixedtext.h"
+#include "crash/core/modulemap.h"
 #include "crash/core/throwcapture.h"
 
 namespace quorvel::crash {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t kEntrySize = 16384;
+constexpr std::size_t kEntrySize = 96 * 1024;
+// /proc/self/maps of a Qt process is some 50 KiB.
+constexpr std::size_t kMapsSize = 512 * 1024;
 constexpr std::size_t kAltStackSize = 64 * 1024;
 // Tries at the lock, CrashLog::kLockPauseMilliseconds apart: a writer of
 // another process holds it for milliseconds.
@@ -37,7 +40,8 @@ struct Prepared {
   LogFolder* folder = nullptr;
   char application[512] = {};
   std::uintptr_t executable_base = 0;
-  char* buffer = nullptr;  // the log's tail, then the new entry
+  char* buffer = nullptr;  // the log's tail, the new entry, then the module map's text
+  ModuleMap modules;
   std::size_t buffer_size = 0;
   void* alt_stack = nullptr;
   struct sigaction previous[sizeof kSignals / sizeof kSignals[0]] = {};
@@ -90,13 +94,10 @@ std::size_t FormatEntry(char* out, std::size_t capacity, int signal, const sigin
   text << "Application: " << g.application << "\n";
   text << "Executable loaded at: ";
   text.Hex(g.executable_base) << "\n";
-  text << "Raw call stack (not symbolised; the handler's own frames first):\n";
   RawStack stack;
   CaptureAllFrames(stack);
-  for (std::size_t i = 0; i < stack.count; ++i) {
-    text << "  ";
-    text.Hex(stack.frames[i]) << "\n";
-  }
+  g.modules.Read(g.buffer + LogFormat::kMaxTail + kEntrySize, kMapsSize);
+  AppendFramesAndModules(text, stack, g.modules);
   return text.Size();
 }
 
@@ -133,7 +134,7 @@ void FatalSignals::Install(const std::string& log_path, const std::string& appli
   auto folder = std::make_unique<LogFolder>(log_path);
   if (!folder->Valid()) return;
   // Reserved now, committed only when the handler touches it.
-  g.buffer_size = LogFormat::kMaxTail + kEntrySize;
+  g.buffer_size = LogFormat::kMaxTail + kEntrySize + kMapsSize;
   void* buffer = ::mmap(nullptr, g.buffer_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   g.alt_stack = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (buffer == MAP_FAILED || g.alt_stack == MAP_FAILED) {

@@ -26,13 +26,15 @@
 
 #include "crash/log/crashlog.h"
 #include "crash/core/fixedtext.h"
+#include "crash/core/modulemap.h"
 #include "crash/log/widetext.h"
 #include "crash/core/throwcapture.h"
 
 namespace quorvel::crash {
 namespace {
 
-constexpr std::size_t kEntrySize = 16384;
+constexpr std::size_t kEntrySize = 96 * 1024;
+constexpr std::size_t kPathsSize = 64 * 1024;
 // A pending file larger than this is no report of ours; it is dropped.
 constexpr std::uint64_t kMaxPending = 1u << 20;
 // Stack left for the filter after a stack overflow of the installing thread.
@@ -45,6 +47,8 @@ struct Prepared {
   char application[512] = {};
   std::uintptr_t executable_base = 0;
   char entry[kEntrySize] = {};
+  char paths[kPathsSize] = {};  // the module map's paths
+  ModuleMap modules;
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
   bool installed = false;
@@ -91,13 +95,10 @@ void AppendProcessFacts(FixedText& text) {
   text << "Application: " << g.application << "\n";
   text << "Executable loaded at: ";
   text.Hex(g.executable_base) << "\n";
-  text << "Raw call stack (not symbolised; the filter's own frames first):\n";
   RawStack stack;
   CaptureAllFrames(stack);
-  for (std::size_t i = 0; i < stack.count; ++i) {
-    text << "  ";
-    text.Hex(stack.frames[i]) << "\n";
-  }
+  g.modules.Read(g.paths, sizeof g.paths);
+  AppendFramesAndModules(text, stack, g.modules);
 }
 
 void WritePending(std::size_t size) {

@@ -149,6 +149,10 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     EXPECT_NE(report.find(c.expected), std::string::npos) << report;
     EXPECT_NE(report.find("Application: crash probe 3.0\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Raw call stack"), std::string::npos) << report;
+    // Frames by module and offset, the executable first in the module list.
+    EXPECT_NE(report.find("]+0x"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n  [0] 0x"), std::string::npos) << report;
+    EXPECT_NE(report.find("crashcore_win_tests.exe\n"), std::string::npos) << report;
     if (c.exit_code == EXCEPTION_ACCESS_VIOLATION) {
       EXPECT_NE(report.find("Access: write at 0x0000000000000010\n"), std::string::npos) << report;
     }
