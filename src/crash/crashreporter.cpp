@@ -104,7 +104,9 @@ void Submit(const std::exception_ptr& failure, bool program_ends) noexcept {
   try {
     if (DescribeFailure(failure).is_abort) return;
     State& s = TheState();
-    auto report = std::make_shared<crash::Report>(failure, s.application, TheReporterGui().OnGuiThread());
+    ApplicationFacts application = s.application;
+    application.toolkit = TheReporterGui().Describe();
+    auto report = std::make_shared<crash::Report>(failure, application, TheReporterGui().OnGuiThread());
     if (program_ends) report->SetProgramEnds();
     s.queue.Submit(report);
   } catch (...) {

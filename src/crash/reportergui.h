@@ -31,6 +31,9 @@ public:
   // be posted.
   virtual bool PostToGuiThread(std::function<void()> task) = 0;
   virtual void Beep() = 0;
+  // The toolkit and how it runs, for the report ("Qt 6.4.2, platform
+  // plugin xcb").
+  virtual std::string Describe() const = 0;
   // Puts plain text on the clipboard. Once the GUI runs, when there is no
   // GUI yet (a new instance taking over the old one's copy at start).
   virtual void SetClipboardText(const std::string& text) = 0;

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QThread>
+#include <QtGlobal>
 
 #include <mutex>
 #include <optional>
@@ -37,6 +38,14 @@ public:
   }
 
   void Beep() override { QApplication::beep(); }
+
+  std::string Describe() const override {
+    std::string text = std::string("Qt ") + qVersion();
+    if (QCoreApplication::instance() != nullptr) {
+      text += ", platform plugin " + QGuiApplication::platformName().toStdString();
+    }
+    return text;
+  }
 
   void SetClipboardText(const std::string& text) override {
     if (OnGuiThread()) {

@@ -136,6 +136,8 @@ TEST_F(ReporterTest, PortThatCannotBeOpenedAtSendMinimumIsReportedAndTheWindowWo
   EXPECT_NE(log_.find("Exception class: EBadId\nMessage: " + link::EBadId().Message() + "\nError code: -2001\n"),
             std::string::npos);
   EXPECT_NE(log_.find("Call stack at the throw site:"), std::string::npos) << log_;
+  EXPECT_NE(log_.find(std::string("Toolkit: Qt ") + qVersion() + ", platform plugin offscreen\n"), std::string::npos)
+      << log_;
 
   // The window is as it was and sends once the port exists.
   EXPECT_EQ(ui::main->Edit1->Text(), "1234");

@@ -99,6 +99,7 @@ Report::Report(std::exception_ptr failure, const ApplicationFacts& application, 
   } else {
     CaptureStack(site_.stack);
   }
+  system_ = platform::DescribeSystem();
   modules_ = FormatModules(LoadedModules());
   processor_ = DescribeProcessor(site_.registers);
 }
@@ -126,6 +127,8 @@ std::string Report::General() const {
   text += "Thread: " + thread_ + "\n";
   text += "Application: " + application_.title + "\n";
   text += "Version: " + application_.version + "\n";
+  text += system_;
+  if (!application_.toolkit.empty()) text += "Toolkit: " + application_.toolkit + "\n";
   text += "Command line: " + application_.command_line + "\n";
   text += "Up time: " + FormatDuration(up_time_) + "\n";
   return text;

@@ -25,6 +25,9 @@ struct ApplicationFacts final {
   std::string version;
   std::string command_line;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  // The GUI toolkit and how it runs ("Qt 6.4.2, platform plugin xcb"),
+  // taken at the report; empty where there is none.
+  std::string toolkit;
 };
 
 struct FailureFacts final {
@@ -71,6 +74,7 @@ private:
   ThrowSite site_;
   bool at_throw_site_ = false;
   bool program_ends_ = false;
+  std::string system_;
   std::string modules_;
   std::string processor_;
   std::shared_future<std::string> call_stack_;

@@ -32,6 +32,11 @@ namespace platform {
 // CPU model and count, memory, the process's memory and threads: one
 // "Name: value" line each (systeminfo_posix.cpp, systeminfo_win.cpp).
 std::string DescribeMachine();
+// The system's name and version and its kernel, as the report's general
+// section shows them: "System: Debian GNU/Linux 12 (bookworm)\n" (from
+// os-release), "Kernel: Linux 6.1.0-18-amd64 #1 SMP ... x86_64\n" (uname);
+// on Windows the product name and version, and "Windows NT 10.0 build ...".
+std::string DescribeSystem();
 }  // namespace platform
 
 }  // namespace quorvel::crash

@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <link.h>
 #include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,55 @@ std::string ProcField(const char* file, std::string_view key) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value of os-release: unquoted, its escapes undone.
+std::string OsReleaseValue(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) ++i;
+    text += value[i];
+  }
+  return text;
+}
+
+// PRETTY_NAME of os-release, else NAME and VERSION; empty when there is none.
+std::string SystemName() {
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    if (!in) continue;
+    std::string pretty, name, version, line;
+    while (std::getline(in, line)) {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string_view key = std::string_view(line).substr(0, equals);
+      const std::string value = OsReleaseValue(std::string_view(line).substr(equals + 1));
+      if (key == "PRETTY_NAME") pretty = value;
+      if (key == "NAME") name = value;
+      if (key == "VERSION") version = value;
+    }
+    if (!pretty.empty()) return pretty;
+    if (!name.empty()) return version.empty() ? name : name + " " + version;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string platform::DescribeSystem() {
+  const std::string name = SystemName();
+  std::string text = "System: " + (name.empty() ? std::string("unknown") : name) + "\n";
+  struct utsname uts {};
+  if (::uname(&uts) == 0) {
+    text += std::string("Kernel: ") + uts.sysname + " " + uts.release + " " + uts.version + " " + uts.machine + "\n";
+  }
+  return text;
+}
+
 
 std::vector<Module> LoadedModules() {
   std::vector<Module> modules;

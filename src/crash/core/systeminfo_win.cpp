@@ -66,6 +66,13 @@ unsigned long ThreadCount() {
   return count;
 }
 
+std::string RegistryText(const wchar_t* key, const wchar_t* value) {
+  wchar_t text[256] = {};
+  DWORD size = sizeof text;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return {};
+  return Utf8(text, wcslen(text));
+}
+
 std::string Mib(unsigned long long bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
 }  // namespace
@@ -99,6 +106,34 @@ std::vector<Module> LoadedModules() {
     modules.push_back(std::move(module));
   }
   return modules;
+}
+
+// The version from RtlGetVersion, which (unlike GetVersionEx) is not
+// shimmed to an older one for programs without a manifest.
+std::string platform::DescribeSystem() {
+  constexpr const wchar_t* kCurrent = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  std::string name = RegistryText(kCurrent, L"ProductName");
+  const std::string display = RegistryText(kCurrent, L"DisplayVersion");
+  if (!display.empty()) name += " " + display;
+  std::string text = "System: " + (name.empty() ? std::string("Windows") : name) + "\n";
+  using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  const auto get_version = ntdll == nullptr ? nullptr
+                                            : reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
+                                                  ::GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (get_version != nullptr && get_version(&version) == 0) {
+    text += "Kernel: Windows NT " + std::to_string(version.dwMajorVersion) + "." +
+            std::to_string(version.dwMinorVersion) + " build " + std::to_string(version.dwBuildNumber) + "\n";
+  }
+  // Under Wine, which version of it.
+  using WineVersion = const char*(__cdecl*)();
+  const auto wine = ntdll == nullptr ? nullptr
+                                     : reinterpret_cast<WineVersion>(reinterpret_cast<void*>(
+                                           ::GetProcAddress(ntdll, "wine_get_version")));
+  if (wine != nullptr) text += std::string("Wine: ") + wine() + "\n";
+  return text;
 }
 
 std::string platform::DescribeMachine() {

@@ -268,13 +268,13 @@ TEST(ThrowCaptureWin, MadeWithoutThrowRecordedAndDroppedWithTheObject) {
 // The whole report on Windows: every section, the throw site as module and
 // offset lines, the system's own thread id.
 TEST(ReportWin, TextHoldsEverySectionWithModuleOffsets) {
-  ApplicationFacts application{"Quorvel", "3.0.0", "quorvel.exe -x", std::chrono::steady_clock::now()};
+  ApplicationFacts application{"Quorvel", "3.0.0", "quorvel.exe -x", std::chrono::steady_clock::now(), ""};
   Report report(Caught(ThrowFromHere), application, /*on_gui_thread=*/false);
   const std::string text = report.Text();
   const std::string self = fs::path(SelfPath()).string();
   const std::string kExpected[] = {
       "Exception class: int\n", "Thread: background thread", ", id " + std::to_string(::GetCurrentThreadId()) + "\n",
-      "Command line: quorvel.exe -x\n", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
+      "Command line: quorvel.exe -x\n", "System: ", "Kernel: Windows NT ", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
       "ntdll.dll", "CPU count: ", "Registers at the throw site (approximate"};
   for (const std::string& expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -136,7 +139,7 @@ TEST(JoinCommandLine, QuotesWhereNeeded) {
 }
 
 TEST(Report, TextHoldsEverySection) {
-  ApplicationFacts application{"Quorvel", "3.0.0", "/opt/q/quorvel -x", std::chrono::steady_clock::now()};
+  ApplicationFacts application{"Quorvel", "3.0.0", "/opt/q/quorvel -x", std::chrono::steady_clock::now(), ""};
   Report report(Caught(ThrowBadIdFromHere), application, /*on_gui_thread=*/true);
   const std::string text = report.Text();
   const char* kExpected[] = {
@@ -146,6 +149,33 @@ TEST(Report, TextHoldsEverySection) {
       "ThrowBadIdFromHere", "report_test.cpp:", "Modules\n", "libstdc++.so", "CPU count: ",
       "Process threads: ", "Registers at the throw site (approximate"};
   for (const char* expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+// What a developer needs first: which system, kernel, toolkit and version.
+TEST(Report, GeneralSectionNamesSystemKernelToolkitAndVersion) {
+  std::string pretty_name;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(path);
+    for (std::string line; pretty_name.empty() && std::getline(in, line);) {
+      if (line.rfind("PRETTY_NAME=", 0) == 0) pretty_name = line.substr(12);
+    }
+    if (!pretty_name.empty()) break;
+  }
+  if (pretty_name.size() >= 2 && pretty_name.front() == '"') pretty_name = pretty_name.substr(1, pretty_name.size() - 2);
+  ASSERT_FALSE(pretty_name.empty()) << "no os-release here";
+  struct utsname uts {};
+  ASSERT_EQ(::uname(&uts), 0);
+
+  ApplicationFacts application{"Quorvel", "3.1.4", "quorvel", std::chrono::steady_clock::now(),
+                               "Qt 6.9.9, platform plugin test"};
+  const std::string general = Report(Caught(ThrowBadIdFromHere), application, true).General();
+  const std::string kExpected[] = {
+      "Version: 3.1.4\n",
+      "System: " + pretty_name + "\n",
+      std::string("Kernel: Linux ") + uts.release + " ",
+      "Toolkit: Qt 6.9.9, platform plugin test\n",
+  };
+  for (const std::string& expected : kExpected) EXPECT_NE(general.find(expected), std::string::npos) << expected << general;
 }
 
 TEST(Report, FallsBackToTheCatchSiteWhereNoRecordCouldBeTaken) {
