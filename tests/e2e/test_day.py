@@ -21,6 +21,20 @@ def frames(*hex_frames):
     return [bytes.fromhex(h) for h in hex_frames]
 
 
+def wait_for_text(path, text, timeout=10.0):
+    """The file's content once it holds `text`, or as it is at the end."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path, encoding="latin-1") as f:
+                content = f.read()
+        except FileNotFoundError:
+            content = ""
+        if text in content or time.monotonic() >= deadline:
+            return content
+        time.sleep(0.05)
+
+
 class DayTest(unittest.TestCase):
     PRESENT = range(1, 9)
 
@@ -169,8 +183,9 @@ class MissingPortTest(DayTest):
         dlg = self.app.report_dialog()
         self.display.key("Return")  # Enter acts as OK
         self.assertTrue(self.display.wait_closed(dlg))
-        with open(log, encoding="latin-1") as f:
-            self.assertIn("ie_BadId - Specified comport doesn't exist", f.read())
+        # The report goes to the log once the dialog has closed (after the
+        # call stack's symbolising, which may still be running then).
+        self.assertIn("ie_BadId - Specified comport doesn't exist", wait_for_text(log, "ie_BadId"))
         self.assertTrue(self.app.program.running())
         self.app.set_port(1)
         self.app.click("Send")
