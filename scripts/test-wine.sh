@@ -34,7 +34,8 @@ prefix=$run/prefix
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 python=/usr/bin/python3
-programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/app/win/crash_win_tests.exe)
+programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/crash/log/crashlog_tests.exe
+  tests/crash/core/crashcore_win_tests.exe)
 com_ports=2
 
 # Unix98 pseudo-terminal slaves have majors 136 to 143 (hex 88 to 8f).
