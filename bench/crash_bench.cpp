@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/crash/crashlog.h"
-#include "app/crash/crashreporter.h"
-#include "app/crash/reportdialog.h"
-#include "app/crash/throwcapture.h"
+#include "crash/log/crashlog.h"
+#include "crash/crashreporter.h"
+#include "crash/reportdialog.h"
+#include "crash/core/throwcapture.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
 #include "link/apdexception.h"
@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quorvel::app::CrashReporter;
-using quorvel::app::crash::CrashLog;
-using quorvel::app::crash::LogFormat;
+using quorvel::crash::CrashReporter;
+using quorvel::crash::CrashLog;
+using quorvel::crash::LogFormat;
 using Clock = std::chrono::steady_clock;
 
 fs::path g_dir;
@@ -77,9 +77,9 @@ void BM_ThrowAndCatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ThrowAndCatch);
 
-__attribute__((noinline)) void CaptureFrom(int depth, quorvel::app::crash::RawStack& out) {
+__attribute__((noinline)) void CaptureFrom(int depth, quorvel::crash::RawStack& out) {
   if (depth == 0) {
-    quorvel::app::crash::CaptureStack(out);
+    quorvel::crash::CaptureStack(out);
     return;
   }
   CaptureFrom(depth - 1, out);
@@ -87,7 +87,7 @@ __attribute__((noinline)) void CaptureFrom(int depth, quorvel::app::crash::RawSt
 }
 
 void BM_CaptureStack(benchmark::State& state) {
-  quorvel::app::crash::RawStack stack;
+  quorvel::crash::RawStack stack;
   for (auto _ : state) {
     CaptureFrom(10, stack);
     benchmark::DoNotOptimize(stack.count);
@@ -100,7 +100,7 @@ BENCHMARK(BM_CaptureStack);
 void BM_ExceptionToCompactDialog(benchmark::State& state) {
   CrashReporter::SetLogPathForTesting((g_dir / "dialog.elf").string());
   Clock::time_point shown;
-  CrashReporter::SetOnDialogShownForTesting([&](quorvel::app::crash::ReportDialog& dialog) {
+  CrashReporter::SetOnDialogShownForTesting([&](quorvel::crash::ReportDialog& dialog) {
     shown = Clock::now();
     dialog.OkButton->Click();
   });

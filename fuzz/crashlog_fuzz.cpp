@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/crash/crashlog.h"
+#include "crash/log/crashlog.h"
 
-using quorvel::app::crash::LogFormat;
+using quorvel::crash::LogFormat;
 
 namespace {
 

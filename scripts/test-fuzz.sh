@@ -11,7 +11,7 @@ mkdir -p "$out/corpus"
 
 clangxx=$(command -v clang++ || command -v clang++-14)
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc fuzz/crashlog_fuzz.cpp src/app/crash/crashlog.cpp src/app/crash/fileio_posix.cpp \
+  -Isrc fuzz/crashlog_fuzz.cpp src/crash/log/crashlog.cpp src/crash/log/fileio_posix.cpp \
   -o "$out/crashlog_fuzz"
 
 # Seeds: an empty log, one of ours and one cut short.

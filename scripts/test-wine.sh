@@ -37,8 +37,8 @@ prefix=$run/prefix
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 python=/usr/bin/python3
-programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/app/win/crash_win_tests.exe
-          tests/forms/forms_win32_tests.exe)
+programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/crash/log/crashlog_tests.exe
+  tests/crash/core/crashcore_win_tests.exe tests/forms/forms_win32_tests.exe)
 # The programs that open windows: run last, on the display.
 windowed=(forms_win32_tests)
 com_ports=2

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/crash/crashreporter.h"
+#include "crash/crashreporter.h"
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
 #include "link/timerperiod.h"
@@ -28,8 +28,9 @@ void ClearWindowGlobals() {
 
 }  // namespace
 
-Program::Program(int& argc, char** argv, Reporter report)
+Program::Program(int& argc, char** argv, Reporter report, Reporter report_ending)
     : report_(std::move(report)),
+      report_ending_(report_ending ? std::move(report_ending) : report_),
       application_(std::make_unique<forms::TApplication>(argc, argv)) {
   application_->OnException = report_;
   application_->SetIcon("MAINICON");
@@ -58,7 +59,7 @@ bool Program::CreateWindows(const WindowCreation& create) {
   } catch (...) {
     // The main block's failure: reported like any other, then the program
     // ends without having shown a window.
-    report_(std::current_exception());
+    report_ending_(std::current_exception());
   }
   DestroyWindows();
   return false;
@@ -72,10 +73,10 @@ void Program::DestroyWindows() {
 }
 
 int RunProgram(int& argc, char** argv) {
-  Program program(argc, argv, &CrashReporter::Report);
+  Program program(argc, argv, &crash::CrashReporter::Report, &crash::CrashReporter::ReportEnding);
   // A restart ends this process at once, without destroying the windows:
   // give the port back first, so the new instance can open it.
-  CrashReporter::SetBeforeRestart([] {
+  crash::CrashReporter::SetBeforeRestart([] {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
   if (!program.CreateWindows()) return 1;
@@ -84,11 +85,11 @@ int RunProgram(int& argc, char** argv) {
   } catch (...) {
     // An exception that escapes the main block (handlers have their own
     // hand-over): reported, then the program ends with exit code 1.
-    CrashReporter::Report(std::current_exception());
+    crash::CrashReporter::ReportEnding(std::current_exception());
     return 1;
   }
   program.DestroyWindows();
-  CrashReporter::SetBeforeRestart({});
+  crash::CrashReporter::SetBeforeRestart({});
   return 0;
 }
 

@@ -35,8 +35,9 @@ public:
   using WindowCreation = std::function<void(forms::TApplication&)>;
 
   // argc must outlive the program. `report` takes every exception that
-  // escapes a handler or the window creation.
-  Program(int& argc, char** argv, Reporter report);
+  // escapes a handler; `report_ending` one that ends the program (the window
+  // creation's), `report` where it is empty.
+  Program(int& argc, char** argv, Reporter report, Reporter report_ending = {});
   // Destroys the windows (if still there), then the timer period and the
   // application object.
   ~Program();
@@ -60,6 +61,7 @@ public:
 
 private:
   Reporter report_;
+  Reporter report_ending_;
   std::unique_ptr<forms::TApplication> application_;
   std::unique_ptr<link::TimerPeriod> timer_period_;
 };

@@ -13,7 +13,8 @@ class EAPDException : public sys::Exception {
 public:
   EAPDException(int error_code, std::string message)
       : sys::Exception(std::move(message)), error_code_(error_code) {}
-  int ErrorCode() const noexcept { return error_code_; }
+  bool HasErrorCode() const noexcept override { return true; }
+  int ErrorCode() const noexcept override { return error_code_; }
   const char* ClassName() const noexcept override { return "EAPDException"; }
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 // The run-time library's exception classes: every failure the program raises
-// is an Exception (or a descendant) carrying a message. The crash reporter
-// shows ClassName() and Message(); EAbort is the silent one it never reports.
+// is an Exception (or a descendant) carrying a message, and some a numeric
+// error code. The crash reporter shows ClassName(), Message() and the code
+// where HasErrorCode(); EAbort is the silent one it never reports.
 
 #include <exception>
 #include <string>
@@ -16,6 +17,10 @@ public:
   const std::string& Message() const noexcept { return message_; }
   // The class's name as the report shows it ("EBadId", "EInOutError", ...).
   virtual const char* ClassName() const noexcept { return "Exception"; }
+  // Classes with a numeric error code (the serial port's exceptions,
+  // EInOutError) override both; the rest carry none (ErrorCode() 0).
+  virtual bool HasErrorCode() const noexcept { return false; }
+  virtual int ErrorCode() const noexcept { return 0; }
 
 private:
   std::string message_;
@@ -39,7 +44,8 @@ class EInOutError : public Exception {
 public:
   EInOutError(int error_code, std::string message)
       : Exception(std::move(message)), error_code_(error_code) {}
-  int ErrorCode() const noexcept { return error_code_; }
+  bool HasErrorCode() const noexcept override { return true; }
+  int ErrorCode() const noexcept override { return error_code_; }
   const char* ClassName() const noexcept override { return "EInOutError"; }
 
 private:

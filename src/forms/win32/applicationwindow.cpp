@@ -2,7 +2,15 @@
 
 #include "forms/win32/editcontrol.h"
 
+#include <memory>
+
 namespace quorvel::forms::win32 {
+namespace {
+
+// Carries a posted task; lparam is the std::function it owns.
+constexpr UINT kRunTask = WM_APP + 1;
+
+}  // namespace
 
 ApplicationWindow::ApplicationWindow(const std::wstring& title) {
   const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
@@ -32,6 +40,13 @@ void ApplicationWindow::SetTaskButton(bool shown) {
 
 void ApplicationWindow::Minimize() { ShowWindow(Handle(), SW_MINIMIZE); }
 
+bool ApplicationWindow::Post(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  if (!PostMessageW(Handle(), kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) return false;
+  owned.release();  // the message owns it now
+  return true;
+}
+
 void ApplicationWindow::ActivateLast() {
   if (last_active_ != nullptr && IsWindow(last_active_) && IsWindowVisible(last_active_) &&
       IsWindowEnabled(last_active_)) {
@@ -44,6 +59,11 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_CLOSE:
       if (on_close) on_close();
       return 0;
+    case kRunTask: {
+      const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+      if (*task) (*task)();
+      return 0;
+    }
     case WM_ACTIVATE:
       // Never stays active itself: the form that was active takes over.
       if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) ActivateLast();

@@ -6,7 +6,8 @@
 // task-bar button; the main form is owned by it and so has none of its own.
 // Choosing the button brings back the form that was active last; Close on
 // it closes the main form; minimising the main form minimises it instead,
-// which hides every window it owns with it.
+// which hides every window it owns with it. Work handed over from another
+// thread (Post) runs as one of its messages.
 
 #include "forms/win32/window.h"
 
@@ -28,6 +29,10 @@ public:
   void Minimize();
   // The form to bring back when the task-bar button is chosen.
   void SetLastActive(HWND form) { last_active_ = form; }
+
+  // Runs task on the window's (the GUI) thread from its message loop;
+  // false when it cannot be posted. Any thread.
+  bool Post(std::function<void()> task);
 
   std::function<void()> on_close;
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace quorvel::forms {
 class TControl;
 class TForm;
@@ -21,6 +23,11 @@ HWND Handle(const TControl* control);
 HWND ItemHandle(const TRadioGroup* group, int index);
 // The application's hidden window that owns the task-bar button.
 HWND ApplicationHandle();
+// The thread the application's windows belong to (0 without one).
+DWORD GuiThreadId();
+// Runs task on that thread from its message loop; false when there is no
+// application or the task cannot be posted. Any thread.
+bool PostToGuiThread(std::function<void()> task);
 HMENU MenuHandle(const TMainMenu* menu);
 
 }  // namespace quorvel::forms::win32

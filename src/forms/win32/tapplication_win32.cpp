@@ -86,6 +86,16 @@ HWND ApplicationHandle() {
                                                                              : nullptr;
 }
 
+DWORD GuiThreadId() {
+  HWND window = ApplicationHandle();
+  return window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
+}
+
+bool PostToGuiThread(std::function<void()> task) {
+  if (Application == nullptr || Application->Native().window == nullptr) return false;
+  return Application->Native().window->Post(std::move(task));
+}
+
 }  // namespace win32
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {

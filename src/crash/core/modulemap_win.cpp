@@ -1,0 +1,48 @@
+// The module map on Windows: EnumProcessModules, each module's range from
+// its PE headers and its link time stamp and image size as its key. No
+// heap: the paths are converted into the scratch buffer.
+#include "crash/core/modulemap.h"
+
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <psapi.h>
+
+namespace quorvel::crash {
+
+std::size_t ModuleMap::Read(char* scratch, std::size_t scratch_size) noexcept {
+  count_ = 0;
+  static HMODULE handles[kMaxModules];
+  DWORD needed = 0;
+  if (!::EnumProcessModules(::GetCurrentProcess(), handles, sizeof handles, &needed)) return 0;
+  const std::size_t listed = needed / sizeof(HMODULE) < kMaxModules ? needed / sizeof(HMODULE) : kMaxModules;
+  std::size_t used = 0;
+  static wchar_t wide[MAX_PATH * 4];
+  for (std::size_t i = 0; i < listed; ++i) {
+    const auto base = reinterpret_cast<std::uintptr_t>(handles[i]);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) continue;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) continue;
+    MappedModule& module = modules_[count_++];
+    module = MappedModule{};
+    module.start = base;
+    module.bias = base;
+    module.end = base + nt->OptionalHeader.SizeOfImage;
+    const DWORD stamp = nt->FileHeader.TimeDateStamp;
+    const DWORD image = nt->OptionalHeader.SizeOfImage;
+    for (int k = 0; k < 4; ++k) module.build_id[k] = static_cast<unsigned char>(stamp >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) module.build_id[4 + k] = static_cast<unsigned char>(image >> (24 - 8 * k));
+    module.build_id_size = 8;
+    const DWORD n = ::GetModuleFileNameW(handles[i], wide, static_cast<DWORD>(sizeof wide / sizeof wide[0]));
+    const int size = n == 0 || used >= scratch_size
+                         ? 0
+                         : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), scratch + used,
+                                                 static_cast<int>(scratch_size - used), nullptr, nullptr);
+    module.path = scratch + used;
+    module.path_size = size > 0 ? static_cast<std::size_t>(size) : 0;
+    used += module.path_size;
+  }
+  return count_;
+}
+
+}  // namespace quorvel::crash

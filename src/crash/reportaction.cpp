@@ -1,0 +1,59 @@
+#include "crash/reportaction.h"
+
+#include <cstdio>
+
+#include "crash/core/process.h"
+#include "crash/core/report.h"
+#include "crash/core/restart.h"
+#include "crash/log/crashlog.h"
+#include "crash/reportergui.h"
+
+namespace quorvel::crash {
+
+void ReportAction::ShowAndLog(Report& report) {
+  const int number = ++count_;
+  gui_.Beep();
+  report.StartCallStack();
+  std::string text;
+  const ReportChoices choices =
+      gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds(), [&] {
+        text = report.Text();
+        WriteToLog(report, text);
+      });
+  if (choices.copy) gui_.SetClipboardText(text);
+  // The new instance takes the copy over: the old one's clipboard ends with it.
+  if (choices.restart) Restart(choices.copy ? text : std::string());
+}
+
+void ReportAction::LogWithoutDialog(Report& report) {
+  ++count_;
+  std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
+  WriteToLog(report, report.Text());
+}
+
+void ReportAction::WriteToLog(const Report& report, const std::string& text) {
+  const std::string path = settings_.log_path ? settings_.log_path() : std::string();
+  if (path.empty() || !CrashLog(path).Append(text)) {
+    std::fprintf(stderr, "%s: the crash log %s could not be written\n", report.Failure().class_name.c_str(),
+                 path.c_str());
+  }
+}
+
+void ReportAction::Restart(const std::string& clipboard) {
+  if (settings_.before_restart) {
+    try {
+      settings_.before_restart();
+    } catch (...) {
+      // The restart goes on: the new instance matters more than the port.
+    }
+  }
+  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard) < 0) {
+    // No new instance: this one goes on rather than leave the technician
+    // with none.
+    std::fprintf(stderr, "The program could not be restarted: %s\n", platform::LastErrorText().c_str());
+    return;
+  }
+  platform::EndProcess(1);
+}
+
+}  // namespace quorvel::crash

@@ -1,0 +1,57 @@
+#pragma once
+// What one report does when its turn comes (ReportQueue decides when):
+// the report count goes up by one, the error sound plays, the report dialog
+// shows and waits, the report is added to the crash log, put on the
+// clipboard when the copy box was ticked, and after Restart a new instance
+// starts and this process ends with exit code 1. Without a GUI: the count,
+// a line on stderr and the crash log only.
+//
+// Does not: queue, hand over between threads, or know the toolkit beyond
+// ReporterGui.
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace quorvel::crash {
+
+class Report;
+class ReporterGui;
+class RestartPlan;
+
+class ReportAction final {
+public:
+  // The fourth report of a run and every later one offer Restart.
+  static constexpr int kFirstReportWithRestart = 4;
+
+  struct Settings final {
+    std::string title;                        // the dialog's caption starts with it
+    std::function<std::string()> log_path;    // the crash log, as it is now
+    const RestartPlan* restart = nullptr;     // none: Restart keeps this instance
+    std::function<void()> before_restart;     // run just before the new instance starts
+  };
+
+  explicit ReportAction(ReporterGui& gui) : gui_(gui) {}
+  ReportAction(const ReportAction&) = delete;
+  ReportAction& operator=(const ReportAction&) = delete;
+
+  // Set at installation, changed by the reporter's setters.
+  Settings& Current() { return settings_; }
+
+  // On the GUI thread.
+  void ShowAndLog(Report& report);
+  // On any thread, without a dialog.
+  void LogWithoutDialog(Report& report);
+
+  int Count() const { return count_.load(); }
+
+private:
+  void WriteToLog(const Report& report, const std::string& text);
+  void Restart(const std::string& clipboard);
+
+  ReporterGui& gui_;
+  Settings settings_;
+  std::atomic<int> count_{0};
+};
+
+}  // namespace quorvel::crash

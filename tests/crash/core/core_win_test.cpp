@@ -1,0 +1,444 @@
+// The report's Windows files, in a Windows process: the fatal exception
+// path, modules and machine, throw capture through the wrapped runtime, the
+// process, restart. Cases that need another process (a fatal fault, a
+// restart) start this same program with a role as its first argument; see
+// main() at the end. (The crash log's tests are tests/crash/log's, built for
+// both systems.)
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crash/log/crashlog.h"
+#include "crash/core/process.h"
+#include "crash/core/throwhook.h"
+#include "crash/core/fatalsignal.h"
+#include "crash/log/fileio.h"
+#include "crash/core/report.h"
+#include "crash/core/restart.h"
+#include "crash/core/symboliser.h"
+#include "crash/core/systeminfo.h"
+#include "crash/core/throwcapture.h"
+#include "../log/numberedreports.h"
+
+namespace quorvel::crash {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir final {
+public:
+  TempDir() {
+    std::random_device seed;
+    path_ = fs::temp_directory_path() / ("crashwin-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                         std::to_string(seed()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::wstring SelfPath() {
+  wchar_t path[32768];
+  const DWORD n = ::GetModuleFileNameW(nullptr, path, 32768);
+  return std::wstring(path, n);
+}
+
+std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+// This program again, with a role and its arguments (none with quotes).
+struct Child final {
+  PROCESS_INFORMATION info{};
+  bool started = false;
+
+  Child(const std::vector<std::wstring>& arguments, const wchar_t* directory = nullptr, WORD show = 0xffff) {
+    std::wstring line = Quoted(SelfPath());
+    for (const std::wstring& argument : arguments) line += L" " + Quoted(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (show != 0xffff) {
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = show;
+    }
+    // CreateProcessW may write into the line it is given.
+    command_line = line;
+    started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory, &startup,
+                               &info) != 0;
+  }
+  ~Child() {
+    if (!started) return;
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  DWORD Wait() const {
+    ::WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    return code;
+  }
+  void Kill() const { ::TerminateProcess(info.hProcess, 99); }
+
+  std::wstring command_line;
+};
+
+std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
+
+using test::ReportsOf;
+
+// A fault kills the child with the exception's code; the report it wrote
+// reaches the log at the next installation, in the log's format.
+TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
+  const struct {
+    const wchar_t* fault;
+    DWORD exit_code;
+    const char* expected;
+  } kCases[] = {
+      {L"write", EXCEPTION_ACCESS_VIOLATION, "Fatal exception: EXCEPTION_ACCESS_VIOLATION"},
+      {L"divide", EXCEPTION_INT_DIVIDE_BY_ZERO, "Fatal exception: EXCEPTION_INT_DIVIDE_BY_ZERO"},
+      {L"trap", EXCEPTION_ILLEGAL_INSTRUCTION, "Fatal exception: EXCEPTION_ILLEGAL_INSTRUCTION"},
+      {L"overflow", EXCEPTION_STACK_OVERFLOW, "Fatal exception: EXCEPTION_STACK_OVERFLOW"},
+      {L"abort", 3, "Fatal signal: SIGABRT (abort)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(fs::path(c.fault).string());
+    TempDir dir;
+    const std::string log_path = (dir / "q.elf").string();
+    ASSERT_TRUE(CrashLog(log_path).Append("an earlier report"));
+    const Child child({L"--fault", Wide(log_path), c.fault});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.Wait(), c.exit_code);
+    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 1u) << "the filter wrote into the log itself";
+
+    FatalSignals::Install(log_path, "taker");
+    FatalSignals::Remove();
+    const std::string log = ReadFile(log_path);
+    const auto reports = LogFormat::Reports(log);
+    ASSERT_EQ(reports.size(), 2u) << log;
+    const std::string report(reports[1]);
+    EXPECT_NE(report.find(c.expected), std::string::npos) << report;
+    EXPECT_NE(report.find("Application: crash probe 3.0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Raw call stack"), std::string::npos) << report;
+    // Frames by module and offset, the executable first in the module list.
+    EXPECT_NE(report.find("]+0x"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n  [0] 0x"), std::string::npos) << report;
+    EXPECT_NE(report.find("crashcore_win_tests.exe\n"), std::string::npos) << report;
+    if (c.exit_code == EXCEPTION_ACCESS_VIOLATION) {
+      EXPECT_NE(report.find("Access: write at 0x0000000000000010\n"), std::string::npos) << report;
+    }
+    // Taken once: no pending file is left, a later start adds nothing.
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".fatal-"), std::string::npos) << entry.path();
+    }
+    FatalSignals::Install(log_path, "taker");
+    FatalSignals::Remove();
+    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 2u);
+  }
+}
+
+// The pending file of a running instance is its own: another instance's
+// start leaves it alone.
+TEST(FatalPathWin, RunningInstancesPendingFileIsLeftAlone) {
+  TempDir dir;
+  const std::string log_path = (dir / "q.elf").string();
+  FatalSignals::Install(log_path, "running");
+  const Child other({L"--take", Wide(log_path)});
+  ASSERT_TRUE(other.started);
+  EXPECT_EQ(other.Wait(), 0u);
+  const fs::path own = dir / ("q.elf.fatal-" + std::to_string(::GetCurrentProcessId()));
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_FALSE(fs::exists(log_path));
+  FatalSignals::Remove();
+  EXPECT_FALSE(fs::exists(own));
+}
+
+TEST(ModulesWin, ExecutableFirstWithBaseAndImageKeyThenSystemLibraries) {
+  const auto modules = LoadedModules();
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(fs::path(modules[0].path), fs::path(SelfPath()));
+  EXPECT_EQ(modules[0].base, reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
+  EXPECT_GE(modules[0].build_id.size(), 9u);
+  const struct {
+    const wchar_t* name;
+  } kLibraries[] = {{L"ntdll.dll"}, {L"kernel32.dll"}};
+  for (const auto& library : kLibraries) {
+    SCOPED_TRACE(fs::path(library.name).string());
+    const auto base = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(library.name));
+    bool found = false;
+    for (const Module& module : modules) found = found || module.base == base;
+    EXPECT_TRUE(found);
+  }
+  EXPECT_NE(FormatModules(modules).find(modules[0].path), std::string::npos);
+}
+
+TEST(ProcessorWin, CountAndMemoryComeFromTheSystem) {
+  SYSTEM_INFO system{};
+  ::GetNativeSystemInfo(&system);
+  const std::string text = DescribeProcessor(Registers{});
+  EXPECT_NE(text.find("CPU count: " + std::to_string(system.dwNumberOfProcessors) + "\n"), std::string::npos)
+      << text;
+  const std::size_t total = text.find("Memory total: ");
+  ASSERT_NE(total, std::string::npos) << text;
+  EXPECT_GT(std::atoll(text.c_str() + total + 14), 0) << text;
+  EXPECT_NE(text.find("Process threads: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Process threads: 0\n"), std::string::npos) << text;
+}
+
+__attribute__((noinline)) void ThrowFromHere() { throw 42; }
+
+std::exception_ptr Caught(void (*thrower)()) {
+  try {
+    thrower();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return {};
+}
+
+// The linker's --wrap sends the throw through our hook: the record starts
+// in the throwing function and names the executable as its module.
+TEST(ThrowCaptureWin, ThrowSiteStartsInTheThrowingFunction) {
+  const std::uint64_t before = ThrowsRecorded();
+  const auto failure = Caught(ThrowFromHere);
+  EXPECT_GT(ThrowsRecorded(), before);
+  const auto site = ThrowSiteOf(failure);
+  ASSERT_TRUE(site.has_value()) << "no throw site recorded: is __cxa_throw wrapped?";
+  ASSERT_GT(site->stack.count, 1u);
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&ThrowFromHere);
+  EXPECT_GT(site->stack.frames[0], start);
+  EXPECT_LT(site->stack.frames[0], start + 128);
+  EXPECT_TRUE(site->registers.valid);
+  const auto frames = Symbolise(site->stack);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(fs::path(frames[0].module), fs::path(SelfPath()));
+  EXPECT_EQ(frames[0].module_offset, site->stack.frames[0] - reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
+  EXPECT_NE(FormatStack(frames).find("+0x"), std::string::npos);
+}
+
+// libstdc++ is linked statically, so --wrap reaches its own throws too.
+TEST(ThrowCaptureWin, ThrowInsideTheStandardLibraryIsRecorded) {
+  const auto failure = Caught([] {
+    const std::vector<int> empty;
+    static_cast<void>(empty.at(1));
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(ThrowSiteOf(failure).has_value());
+}
+
+TEST(ThrowCaptureWin, MadeWithoutThrowRecordedAndDroppedWithTheObject) {
+  const void* object = nullptr;
+  {
+    const auto failure = std::make_exception_ptr(std::runtime_error("made, not thrown"));
+    EXPECT_TRUE(ThrowSiteOf(failure).has_value());
+    object = platform::ThrownObject(failure);
+  }
+  EXPECT_FALSE(IsThrowRecorded(object));
+}
+
+// The whole report on Windows: every section, the throw site as module and
+// offset lines, the system's own thread id.
+TEST(ReportWin, TextHoldsEverySectionWithModuleOffsets) {
+  ApplicationFacts application{"Quorvel", "3.0.0", "quorvel.exe -x", std::chrono::steady_clock::now(), ""};
+  Report report(Caught(ThrowFromHere), application, /*on_gui_thread=*/false);
+  const std::string text = report.Text();
+  const std::string self = fs::path(SelfPath()).string();
+  const std::string kExpected[] = {
+      "Exception class: int\n", "Thread: background thread", ", id " + std::to_string(::GetCurrentThreadId()) + "\n",
+      "Command line: quorvel.exe -x\n", "System: ", "Kernel: Windows NT ", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
+      "ntdll.dll", "CPU count: ", "Registers at the throw site (approximate"};
+  for (const std::string& expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
+}
+
+// A fixed moment, shown in local time with the offset that was applied: the
+// local time minus the offset is the moment again.
+TEST(ProcessWin, LocalTimeTextStatesTheOffsetItApplied) {
+  // 2026-12-20 21:05:09.042 UTC.
+  const std::chrono::system_clock::time_point when{std::chrono::milliseconds(1'797'800'709'042LL)};
+  const std::string text = platform::LocalTimeText(when);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0, offset_hours = 0,
+      offset_minutes = 0;
+  char sign = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d (UTC%c%2d%2d)", &year, &month, &day, &hour,
+                        &minute, &second, &millis, &sign, &offset_hours, &offset_minutes),
+            10)
+      << text;
+  EXPECT_EQ(millis, 42) << text;
+  const int offset = (sign == '-' ? -1 : 1) * (offset_hours * 60 + offset_minutes);
+  const int local_minutes = ((day - 20) * 24 + hour) * 60 + minute;
+  EXPECT_EQ(local_minutes - offset, 21 * 60 + 5) << text;
+  EXPECT_EQ(second, 9) << text;
+}
+
+TEST(ProcessWin, LastErrorTextKeepsTheCodeAndTheSystemsWords) {
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  const std::string text = platform::LastErrorText();
+  EXPECT_NE(text.find("(error 2)"), std::string::npos) << text;
+  EXPECT_GT(text.size(), std::string(" (error 2)").size()) << text;
+}
+
+// Ending after a restart runs no exit handler of the C run time.
+TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
+  TempDir dir;
+  const fs::path marker = dir / "atexit-ran";
+  const Child child({L"--end", marker.wstring()});
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.Wait(), 1u);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+// The new instance: this process's own command line, its start-up working
+// directory (not the one it has now), its show request, and none of its
+// handles.
+TEST(RestartWin, NewInstanceGetsCommandLineDirectoryAndShowRequestButNoHandle) {
+  TempDir dir;
+  const fs::path report = dir / "second.txt";
+  const std::wstring event_name = L"quorvel-restart-test-" + std::to_wstring(::GetCurrentProcessId());
+  const Child first({L"--restart-first", report.wstring(), L"an argument with blanks", event_name},
+                    dir.Path().wstring().c_str(), SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(first.started);
+  const DWORD second_pid = first.Wait();
+  ASSERT_NE(second_pid, 0u);
+  ASSERT_NE(second_pid, static_cast<DWORD>(-1));
+  HANDLE second = ::OpenProcess(SYNCHRONIZE, FALSE, second_pid);
+  if (second != nullptr) {
+    ::WaitForSingleObject(second, INFINITE);
+    ::CloseHandle(second);
+  }
+  std::wifstream in(report);
+  std::wstring command_line, directory, show, event;
+  std::getline(in, command_line);
+  std::getline(in, directory);
+  std::getline(in, show);
+  std::getline(in, event);
+  EXPECT_EQ(command_line, first.command_line);
+  EXPECT_EQ(fs::path(directory), dir.Path());
+  EXPECT_EQ(show, L"show " + std::to_wstring(SW_SHOWMINNOACTIVE));
+  EXPECT_EQ(event, L"event not inherited");
+}
+
+// --- The roles of the child processes ---
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int Recurse(int depth) {
+  volatile char pad[4096];
+  pad[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + pad[0];
+}
+#pragma GCC diagnostic pop
+
+int Fault(const std::string& log_path, const std::wstring& fault) {
+  FatalSignals::Install(log_path, "crash probe 3.0");
+  if (fault == L"write") {
+    volatile std::uintptr_t address = 0x10;
+    *reinterpret_cast<volatile int*>(address) = 1;
+  }
+  if (fault == L"divide") {
+    volatile int zero = 0;
+    return 10 / zero;
+  }
+  if (fault == L"trap") __builtin_trap();
+  if (fault == L"overflow") return Recurse(0);
+  if (fault == L"abort") std::abort();
+  return 1;
+}
+
+int RestartFirst(const std::wstring& report, const std::wstring& event_name) {
+  const RestartPlan plan("ignored", 0, nullptr);
+  // Away from the start-up directory, and holding an inheritable handle.
+  ::SetCurrentDirectoryW(fs::temp_directory_path().wstring().c_str());
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE event = ::CreateEventW(&inheritable, TRUE, FALSE, event_name.c_str());
+  ::SetEnvironmentVariableW(L"QUORVEL_RESTART_REPORT", report.c_str());
+  ::SetEnvironmentVariableW(L"QUORVEL_RESTART_PARENT", std::to_wstring(::GetCurrentProcessId()).c_str());
+  const int pid = plan.Spawn();
+  ::CloseHandle(event);
+  return pid < 0 ? 0 : pid;
+}
+
+fs::path g_exit_marker;
+
+int End(const std::wstring& marker) {
+  g_exit_marker = marker;
+  std::atexit([] { std::ofstream(g_exit_marker) << "ran\n"; });
+  platform::EndProcess(1);
+}
+
+// The second instance: started with the first one's command line, so it
+// recognises itself by the environment the first one left.
+int RestartSecond(const std::wstring& report, const std::wstring& event_name) {
+  const DWORD parent = static_cast<DWORD>(std::wcstoul(_wgetenv(L"QUORVEL_RESTART_PARENT"), nullptr, 10));
+  if (HANDLE first = ::OpenProcess(SYNCHRONIZE, FALSE, parent)) {
+    ::WaitForSingleObject(first, INFINITE);
+    ::CloseHandle(first);
+  }
+  // With the first instance gone, the event lives on only if it was inherited.
+  HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, event_name.c_str());
+  STARTUPINFOW startup{};
+  ::GetStartupInfoW(&startup);
+  wchar_t directory[32768];
+  const DWORD n = ::GetCurrentDirectoryW(32768, directory);
+  std::wofstream out{fs::path(report)};
+  out << ::GetCommandLineW() << L"\n" << std::wstring(directory, n) << L"\n";
+  if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0) {
+    out << L"show " << startup.wShowWindow << L"\n";
+  } else {
+    out << L"no show request\n";
+  }
+  out << (event == nullptr ? L"event not inherited" : L"event inherited") << L"\n";
+  return 0;
+}
+
+}  // namespace
+}  // namespace quorvel::crash
+
+int main(int argc, char** argv) {
+  using namespace quorvel::crash;
+  int wide_count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &wide_count);
+  const std::wstring role = wide_count > 1 ? wide[1] : L"";
+  const auto narrow = [&](int i) { return std::filesystem::path(wide[i]).string(); };
+  if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
+  if (role == L"--end" && wide_count == 3) return End(wide[2]);
+  if (role == L"--take" && wide_count == 3) {
+    FatalSignals::Install(narrow(2), "other");
+    FatalSignals::Remove();
+    return 0;
+  }
+  if (role == L"--restart-first" && wide_count == 5) {
+    if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return RestartSecond(wide[2], wide[4]);
+    return RestartFirst(wide[2], wide[4]);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,196 @@
+// A small program that behaves like Quorvel where the crash reporter is
+// concerned, for the tests that are about the process: exit codes, restart,
+// the crash log next to the executable, start-up failure, fatal signals.
+// It never opens a serial port.
+//
+//   crashprobe startup-failure     windows fail to be created: report, exit 1
+//   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th;
+//                                  the instance that finds MARKER is the new
+//                                  one: it writes MARKER.child and waits
+//   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
+//                                  SEGV by stack overflow (STACK)
+//   crashprobe headless N TAG      N reports without a GUI (logged only)
+//   crashprobe uncaught            an exception leaves main()
+//   crashprobe show N              N reports whose dialogs wait for a person
+//                                  (to look at the dialog on a display)
+// Dialogs are otherwise answered by pressing OK (Restart at the 4th in
+// restart mode).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "crash/crashreporter.h"
+#include "crash/reportdialog.h"
+#include "app/startup.h"
+#include "forms/dispatch.h"
+#include "forms/tapplication.h"
+#include "link/apdexception.h"
+#include "sys/exception.h"
+#include "ui/main.h"
+#include "forms/qt/native.h"
+
+namespace {
+
+using quorvel::crash::CrashReporter;
+using quorvel::crash::ReportDialog;
+
+int StartupFailure(int& argc, char** argv) {
+  // As RunProgram makes it.
+  quorvel::app::Program program(argc, argv, &CrashReporter::Report, &CrashReporter::ReportEnding);
+  CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
+    int visible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible() && w != quorvel::forms::qt::Window(&dialog) ? 1 : 0;
+    std::printf("other windows visible at the report: %d\n", visible);
+    const std::string message = dialog.MessageLabel->text().toStdString();
+    std::printf("header: %s\n", message.substr(0, message.find('\n')).c_str());
+    std::fflush(stdout);
+    dialog.OkButton->Click();
+  });
+  const bool created = program.CreateWindows([](quorvel::forms::TApplication& application) {
+    quorvel::ui::main = application.CreateForm<quorvel::ui::Tmain>();
+    throw quorvel::sys::Exception("window creation failed");
+  });
+  return created ? 0 : 1;
+}
+
+void WriteChildFacts(const std::string& marker, int argc, char** argv) {
+  std::ostringstream out;  // the file is opened after the descriptors are listed
+  out << "pid " << ::getpid() << "\n";
+  char cwd[4096] = {};
+  out << "cwd " << (::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") << "\n";
+  out << "argv";
+  for (int i = 1; i < argc; ++i) out << " [" << argv[i] << "]";
+  out << "\nfds";
+  DIR* dir = ::opendir("/proc/self/fd");
+  const int own = dir != nullptr ? ::dirfd(dir) : -1;
+  while (dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+    out << " " << entry->d_name;
+  }
+  if (dir != nullptr) ::closedir(dir);
+  out << "\n";
+  std::ofstream(marker + ".child.tmp") << out.str();
+  std::rename((marker + ".child.tmp").c_str(), (marker + ".child").c_str());
+}
+
+int Restart(int& argc, char** argv) {
+  const std::string marker = argv[2];
+  std::ofstream(marker) << "restart requested\n";
+  // A descriptor without close-on-exec, as a careless port would leave one.
+  if (::open("/dev/null", O_RDONLY) < 0) return 4;
+  CrashReporter::SetBeforeRestart([marker] { std::ofstream(marker + ".released") << "port released\n"; });
+  // The new instance must start where this one started, not here.
+  if (::chdir("/") != 0) return 4;
+  quorvel::forms::TApplication application(argc, argv);
+  application.OnException = &CrashReporter::Report;
+  CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
+    if (dialog.RestartButton->Visible()) {
+      dialog.RestartButton->Click();
+    } else {
+      dialog.OkButton->Click();
+    }
+  });
+  for (int i = 0; i < 4; ++i) {
+    quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+  }
+  return 3;  // not restarted
+}
+
+// In C++ a division by zero is undefined and may be compiled away: the
+// processor's own division instruction it is.
+int DivideByZero(int divisor) {
+#if defined(__x86_64__)
+  int quotient = 1;
+  asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "r"(divisor) : "edx");
+  return quotient;
+#else
+  return std::raise(SIGFPE) + divisor;
+#endif
+}
+
+// Recursion without end: the stack runs out (the report then runs on the
+// alternate signal stack).
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];  // never: the stack ends first
+  return Recurse(depth + 1) + frame[0];
+}
+
+int Signal(const std::string& name) {
+  if (name == "STACK") return Recurse(0);
+  if (name == "SEGV") {
+    // A page that may not be touched (not null, which a sanitizer would catch first).
+    auto* page = static_cast<volatile int*>(
+        ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page[0] = 1;
+  }
+  if (name == "FPE") return DivideByZero(0);
+  if (name == "ILL") __builtin_trap();
+  if (name == "ABRT") std::abort();
+  if (name == "BUS") {
+    // A mapping past the end of an empty file.
+    char path[] = "/tmp/crashprobe-bus-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ::unlink(path);
+    auto* page = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    return page[0];
+  }
+  return 2;
+}
+
+int Show(int& argc, char** argv, int count) {
+  quorvel::forms::TApplication application(argc, argv);
+  application.OnException = &CrashReporter::Report;
+  for (int i = 0; i < count; ++i) {
+    quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+  }
+  return 0;
+}
+
+int Headless(int count, const std::string& tag) {
+  for (int i = 0; i < count; ++i) {
+    CrashReporter::Report(std::make_exception_ptr(quorvel::sys::Exception(tag + " " + std::to_string(i))));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  // The new instance of a restart looks at what it inherited before the
+  // reporter opens descriptors of its own.
+  if (mode == "restart" && argc > 2 && ::access(argv[2], F_OK) == 0) {
+    WriteChildFacts(argv[2], argc, argv);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+  }
+  CrashReporter::Install(argc, argv);
+  int result = 2;
+  if (mode == "startup-failure") result = StartupFailure(argc, argv);
+  if (mode == "restart" && argc > 2) result = Restart(argc, argv);
+  if (mode == "signal" && argc > 2) result = Signal(argv[2]);
+  if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");
+  if (mode == "show" && argc > 2) result = Show(argc, argv, std::atoi(argv[2]));
+  if (mode == "headless" && argc > 3) result = Headless(std::atoi(argv[2]), argv[3]);
+  CrashReporter::Remove();
+  return result;
+}

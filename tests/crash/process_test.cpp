@@ -1,0 +1,239 @@
+// The reporter as a process sees it, with the probe program (crashprobe.cpp)
+// copied into a folder of its own, so its crash log lands next to it there.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crash/log/crashlog.h"
+
+extern char** environ;
+
+namespace quorvel::crash {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using crash::LogFormat;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "crashprobe-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    fs::create_directory(dir_ / "bin");
+    fs::create_directory(dir_ / "work");
+    probe_ = dir_ / "bin" / "crashprobe.bin";
+    fs::copy_file(CRASHPROBE_PATH, probe_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path LogPath() const { return dir_ / "bin" / "crashprobe.elf"; }
+  // The names in the probe's folder: the probe and, once written, its log.
+  std::vector<std::string> BinFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "bin")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string_view> LoggedReports() {
+    log_ = ReadFile(LogPath());
+    return LogFormat::Reports(log_);
+  }
+
+  // Starts the probe in work/ with stdout to out.txt; returns its pid.
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(probe_.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (dir_ / "work").c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, probe_.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failed, 0);
+    return pid;
+  }
+  // Runs the probe to its end; returns the wait status.
+  int Run(const std::vector<std::string>& args) {
+    const pid_t pid = Start(args);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+  }
+
+  fs::path dir_;
+  fs::path probe_;
+  std::string log_;
+};
+
+TEST_F(ProcessTest, StartupFailureIsReportedThenExitCode1BeforeAnyWindowShows) {
+  const int status = Run({"startup-failure"});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The dialog says what happens next: the program ends.
+  EXPECT_EQ(ReadFile(dir_ / "out.txt"),
+            "other windows visible at the report: 0\n"
+            "header: An error has occurred. The program ends.\n");
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Message: window creation failed\n"), std::string_view::npos);
+  EXPECT_NE(reports[0].find("Application: crashprobe\n"), std::string_view::npos);
+}
+
+TEST_F(ProcessTest, ExceptionLeavingTheMainBlockIsReportedThenExitCode1) {
+  const int status = Run({"uncaught"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u) << log_;
+  EXPECT_NE(reports[0].find("Message: left the main block\n"), std::string_view::npos);
+}
+
+TEST_F(ProcessTest, LogNextToTheExecutableKeeps32ReportsAcrossRuns) {
+  for (int run = 0; run < 3; ++run) {
+    const int status = Run({"headless", "15", "run" + std::to_string(run)});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 32u);
+  // 45 made, the 13 oldest dropped: run0 13 and 14, then runs 1 and 2 whole.
+  EXPECT_NE(reports.front().find("Message: run0 13\n"), std::string_view::npos) << reports.front();
+  EXPECT_NE(reports.back().find("Message: run2 14\n"), std::string_view::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "work" / "crashprobe.elf"));
+  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+}
+
+TEST_F(ProcessTest, RestartStartsTheSameCommandLineInTheStartDirectoryAndEndsWithCode1) {
+  // Orphaned by the probe's end, the new instance becomes our child.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string marker = (dir_ / "marker").string();
+  const int status = Run({"restart", marker, "two words", ""});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(fs::exists(marker + ".released")) << "the port was not released before the restart";
+  EXPECT_EQ(LoggedReports().size(), 4u) << "the report is in the log before the restart";
+
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!fs::exists(marker + ".child") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::string facts = ReadFile(marker + ".child");
+  pid_t child = 0;
+  std::sscanf(facts.c_str(), "pid %d", &child);
+  if (child > 0) {
+    ::kill(child, SIGKILL);
+    int child_status = 0;
+    EXPECT_EQ(::waitpid(child, &child_status, 0), child);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(child, 0) << "no new instance started";
+  EXPECT_NE(facts.find("cwd " + fs::canonical(dir_ / "work").string() + "\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("argv [restart] [" + marker + "] [two words] []\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("fds 0 1 2\n"), std::string::npos) << facts;
+}
+
+TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
+  // A full log from an earlier run: the signal's report keeps it at 32.
+  std::string earlier;
+  for (int i = 0; i < 32; ++i) earlier += LogFormat::FormatEntry("earlier report " + std::to_string(i));
+  const struct {
+    const char* name;
+    int signal;
+    const char* text;
+  } kCases[] = {
+      {"SEGV", SIGSEGV, "Fatal signal: SIGSEGV"}, {"BUS", SIGBUS, "Fatal signal: SIGBUS"},
+      {"FPE", SIGFPE, "Fatal signal: SIGFPE"},    {"ILL", SIGILL, "Fatal signal: SIGILL"},
+      {"ABRT", SIGABRT, "Fatal signal: SIGABRT"}, {"STACK", SIGSEGV, "Fatal signal: SIGSEGV"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(LogPath(), std::ios::binary | std::ios::trunc) << earlier;
+    const int status = Run({"signal", c.name});
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 32u);
+    EXPECT_NE(reports[0].find("earlier report 1\n"), std::string_view::npos);
+    EXPECT_EQ(reports.back().find(std::string(LogFormat::kSeparator) + "\n" + c.text), 0u) << reports.back();
+    // Every frame by module and offset, and the modules with their build
+    // ids: the probe first, with its GNU build id, libc among the rest.
+    const std::string entry(reports.back());
+    EXPECT_NE(entry.find("Raw call stack"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  0x[0-9a-f]{16}  \\[0\\]\\+0x[0-9a-f]+\n"))) << entry;
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  \\[0\\] 0x[0-9a-f]{16} build id [0-9a-f]{40} " +
+                                                    probe_.string() + "\n")))
+        << entry;
+    EXPECT_TRUE(std::regex_search(entry, std::regex("\n  \\[[0-9]+\\] 0x[0-9a-f]{16} build id [0-9a-f]{40} /\\S*/libc\\.so")))
+        << entry;
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  }
+}
+
+// The script in scripts/ turns a fatal entry into function and file:line
+// with the binaries whose build ids match: the probe's own frames, and
+// libc's by name.
+TEST_F(ProcessTest, FatalEntryIsSymbolisedAfterwardsByTheScript) {
+  const int status = Run({"signal", "SEGV"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  const std::string command = std::string(SYMBOLIZE_COMMAND) + " " + LogPath().string();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(::pclose(pipe), 0) << out;
+  EXPECT_NE(out.find("Call stack (symbolised):\n"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("main at \\S*tests/crash/crashprobe\\.cpp:[0-9]+ \\(")))
+      << out;
+  EXPECT_NE(out.find("__libc_start"), std::string::npos) << out;
+}
+
+// A FIFO at the log's path would hold the dying process for good: it dies
+// of its signal at once, and the FIFO is left as it was.
+TEST_F(ProcessTest, FatalSignalWithAFifoAtTheLogsPathDiesWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(LogPath().c_str(), 0644), 0);
+  const pid_t pid = Start({"signal", "SEGV"});
+  int status = 0;
+  pid_t waited = 0;
+  // Not a measure of speed: a bound on a hang, far above any run's time.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  if (waited == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the probe hangs on the FIFO";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(fs::is_fifo(LogPath()));
+}
+
+}  // namespace
+}  // namespace quorvel::crash

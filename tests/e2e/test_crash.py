@@ -1,0 +1,92 @@
+"""The crash reporter in the real program, where only the real program shows
+it: the X clipboard across a restart, and a crash log path that is not a
+file. Under Xvfb and openbox (no clipboard manager), ports on
+pseudo-terminals."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
+
+EXE = None
+BAD_ID = "ie_BadId - Specified comport doesn't exist"
+# The report dialog's copy box in its compact view, client coordinates.
+COPY_BOX = (20, 103)
+
+
+class CrashTest(unittest.TestCase):
+    PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
+
+    def setUp(self):
+        self.session = e2e.Session(present=self.PRESENT)
+        self.addCleanup(self.session.close)
+        self.app = Quorvel(self.session, EXE)
+        self.display = self.session.display
+
+    def clipboard(self) -> str:
+        r = self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False)
+        return r.stdout if r.returncode == 0 else ""
+
+    def wait_clipboard(self, text: str, timeout: float = 10.0) -> str:
+        """What the clipboard holds once it holds `text`, or at the end."""
+        deadline = time.monotonic() + timeout
+        got = self.clipboard()
+        while text not in got and time.monotonic() < deadline:
+            time.sleep(0.1)
+            got = self.clipboard()
+        return got
+
+
+class ClipboardTest(CrashTest):
+    def test_copy_survives_restart_without_a_clipboard_manager(self):
+        self.app.set_port(8)
+        for report in range(1, 5):
+            self.app.click("Send")
+            dlg = self.app.report_dialog()
+            if report < 4:
+                self.display.key("Return")
+                self.assertTrue(self.display.wait_closed(dlg))
+        self.display.click(dlg, *COPY_BOX)  # ticks the copy box
+        self.display.key("alt+r")  # the fourth report offers "&Restart"
+        self.assertEqual(self.app.program.wait(10), 1)
+        again = self.display.find(L.MAIN_TITLE, timeout=20)
+        self.assertIsNotNone(again, "no new instance")
+        pid = self.display.pid_of(again)
+        self.assertNotEqual(pid, self.app.program.pid)
+        e2e.CHILDREN.extra_pids.add(pid)
+        try:
+            got = self.wait_clipboard(BAD_ID)
+            self.assertIn(BAD_ID, got, "the report's copy went with the old process")
+            self.assertIn("General information", got)
+        finally:
+            self.display.close_box(again)
+            os.waitpid(pid, 0)
+            e2e.CHILDREN.extra_pids.discard(pid)
+
+
+class LogPathTest(CrashTest):
+    def test_fifo_at_the_logs_path_does_not_freeze_the_program(self):
+        os.mkfifo(self.app.program.path_beside(".elf"))
+        self.app.set_port(8)
+        self.app.enter("Edit1", "42")
+        self.app.click("Send")
+        dlg = self.app.report_dialog()
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(dlg))
+        # The program goes on: its windows answer and its frames go out.
+        self.app.set_port(1)
+        self.app.click("Send")
+        got = self.session.lines.frames(1, 1, timeout=5)
+        self.assertEqual([e2e.hexs(f) for f in got], ["02 30 34 32 03"])
+        self.assertIn("could not be written", self.app.program.log())
+
+
+if __name__ == "__main__":
+    e2e.enter_private_namespace()
+    EXE = e2e.exe_from_env()
+    unittest.main()
