@@ -141,6 +141,11 @@ class WineWindowsTest(WineCase):
         self.display.type("5")
         self.display.key("alt+x")
         self.assertEqual(self.frames_on_com1(1), ["02 37 03"])
+        # Alt with a letter leaves no menu bar entered: typing goes on into
+        # the box (which Tab had selected whole, so "5" stood alone).
+        self.display.type("6")
+        self.display.key("alt+m")
+        self.assertEqual(self.frames_on_com1(1), ["02 30 35 36 03"])
         self.assertEqual(self.lines.quiet(1), b"", "a key sent more than it should")
         self.assertTrue(self.program.running())
 

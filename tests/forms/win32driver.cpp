@@ -103,8 +103,12 @@ public:
 
   void Press(TForm* form, const KeyPress& key) override {
     const HeldModifiers held(key.alt, key.shift, false);
-    if (key.alt) PostKey(KeyTarget(form), VK_MENU, true);
-    PostKey(KeyTarget(form), VirtualKey(key), key.alt);
+    HWND target = KeyTarget(form);
+    // Alt goes down before the key and up after it, as fingers do (Alt
+    // tapped alone would enter the menu bar).
+    if (key.alt) PostMessageW(target, WM_SYSKEYDOWN, VK_MENU, 1 | (1 << 29));
+    PostKey(target, VirtualKey(key), key.alt);
+    if (key.alt) PostMessageW(target, WM_KEYUP, VK_MENU, 1 | (1 << 30) | (1U << 31));
     Application->ProcessMessages();
   }
 

@@ -338,7 +338,12 @@ bool FormWindow::PreTranslate(const MSG& message) {
     case WM_KEYDOWN:
       return LetterDown(message) || KeyDown(message);
     case WM_SYSKEYDOWN:
-      return LetterDown(message);
+      if (!LetterDown(message)) return false;
+      // The system still sees the key go down, as it tells a tap of Alt
+      // (which enters the menu bar) from Alt with a letter by it; the key
+      // is not translated, so no menu looks for its letter.
+      DefWindowProcW(message.hwnd, message.message, message.wParam, message.lParam);
+      return true;
     default:
       return false;
   }
