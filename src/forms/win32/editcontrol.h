@@ -25,7 +25,6 @@ public:
   std::function<void()> on_change;
 
   bool TakesFocus() const override { return true; }
-  bool IsTextBox() const override { return true; }
   void EnteredByTab() override;
   void Command(HWND from, WORD code) override;
   HBRUSH Colors(HDC dc, UINT message) override;

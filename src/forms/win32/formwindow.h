@@ -77,7 +77,6 @@ public:
   void Show(int show_command = SW_SHOW);
   void Hide();
   bool Visible() const;
-  bool ShownBefore() const { return shown_before_; }
 
   void AddControl(NativeControl* control);
   void RemoveControl(NativeControl* control);

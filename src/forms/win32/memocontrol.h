@@ -20,7 +20,6 @@ public:
   std::vector<std::wstring> Lines() const;
 
   bool TakesFocus() const override { return true; }
-  bool IsTextBox() const override { return true; }
   HBRUSH Colors(HDC dc, UINT message) override;
 };
 

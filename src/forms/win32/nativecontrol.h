@@ -56,7 +56,6 @@ public:
   // Mnemonic letters are the form layer's shared rule (forms/mnemonic.h).
   virtual bool TakesFocus() const { return false; }
   virtual HWND FocusTarget() const { return hwnd_; }
-  virtual bool IsTextBox() const { return false; }
   virtual bool PressOnEnter() { return false; }
   virtual bool Arrow(HWND /*focused*/, ArrowKey /*key*/) { return false; }
   // Called when the focus arrives by Tab.
