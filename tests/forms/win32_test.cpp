@@ -327,12 +327,18 @@ TEST_F(Win32Port, ModalShowingDisablesTheOthersAndEndsWithCancelHoweverClosed) {
   for (const Case& c : {Case{"by the close box", true}, Case{"by Close() in a handler", false}}) {
     SCOPED_TRACE(c.name);
     bool others_disabled = false;
+    int beeps = -1;
     TTimer act(nullptr);
     act.SetInterval(10);
     act.OnTimer = [&](TObject*) {
       act.SetEnabled(false);
       others_disabled = IsWindowEnabled(win32::FormHandle(form.get())) == FALSE &&
                         IsWindowEnabled(win32::FormHandle(&dialog)) != FALSE;
+      // A click on the disabled window, as Windows reports it there.
+      const int before = Application->BeepCount();
+      SendMessageW(win32::FormHandle(form.get()), WM_SETCURSOR,
+                   reinterpret_cast<WPARAM>(win32::FormHandle(form.get())), MAKELPARAM(HTERROR, WM_LBUTTONDOWN));
+      beeps = Application->BeepCount() - before;
       if (c.by_close_box) {
         PostMessageW(win32::FormHandle(&dialog), WM_CLOSE, 0, 0);
       } else {
@@ -341,6 +347,7 @@ TEST_F(Win32Port, ModalShowingDisablesTheOthersAndEndsWithCancelHoweverClosed) {
     };
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_TRUE(others_disabled);
+    EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(dialog.Visible());
     EXPECT_TRUE(IsWindowEnabled(win32::FormHandle(form.get())));
     EXPECT_EQ(GetActiveWindow(), win32::FormHandle(form.get()));
