@@ -16,7 +16,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils imagemagick
   python3 python3-serial util-linux procps
-  libxtst6 libxdamage1 dpkg-dev
+  libxtst6 libxdamage1 dpkg-dev lintian appstream
   g++-mingw-w64-x86-64 wine64
 )
 
