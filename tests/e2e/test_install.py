@@ -1,8 +1,11 @@
-"""cmake --install into a scratch root: the executable, the desktop entry and
-the icon land in the usual places, and the entry names what it should."""
+"""cmake --install into a scratch root: the executable, the desktop entry,
+the icons, the manual page and the metadata land in the usual places, the
+entry names what it should, and the executable is stripped with its debug
+information where a symboliser finds it by build id."""
 
 import configparser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,12 +30,34 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(e["Exec"], "quorvel")
             self.assertEqual(set(filter(None, e["Categories"].split(";"))),
                              {"Utility", "Engineering"})
-            icons = [os.path.join(usr, "share", "pixmaps", e["Icon"] + ".xpm"),
-                     os.path.join(usr, "share", "icons", "hicolor", "32x32", "apps",
-                                  e["Icon"] + ".png")]
+            icons = [os.path.join(usr, "share", "pixmaps", e["Icon"] + ".xpm")]
+            icons += [os.path.join(usr, "share", "icons", "hicolor", f"{n}x{n}", "apps",
+                                   e["Icon"] + ".png") for n in (16, 32, 48, 64, 128)]
             for icon in icons:
                 with self.subTest(icon=icon):
                     self.assertGreater(os.path.getsize(icon), 0)
+            for doc in (os.path.join("share", "man", "man1", "quorvel.1.gz"),
+                        os.path.join("share", "metainfo", "org.quorvel.Quorvel.metainfo.xml"),
+                        os.path.join("share", "doc", "quorvel", "copyright")):
+                with self.subTest(doc=doc):
+                    self.assertGreater(os.path.getsize(os.path.join(usr, doc)), 0)
+
+    def test_installed_executable_is_stripped_and_its_debug_info_found_by_build_id(self):
+        with tempfile.TemporaryDirectory(prefix="quorvel-install-") as root:
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", "/usr"], check=True,
+                           env=dict(os.environ, DESTDIR=root), capture_output=True)
+            exe = os.path.join(root, "usr", "bin", "quorvel")
+            build_id = re.search(r"Build ID: ([0-9a-f]+)", readelf("-n", exe)).group(1)
+            self.assertNotIn(".debug_info", readelf("-S", exe))
+            debug = os.path.join(root, "usr", "lib", "debug", ".build-id", build_id[:2],
+                                 build_id[2:] + ".debug")
+            self.assertIn(".debug_info", readelf("-S", debug))
+            self.assertIn(".debug_line", readelf("-S", debug))
+
+
+def readelf(*args: str) -> str:
+    return subprocess.run(["readelf", "-W", *args], check=True, capture_output=True,
+                          text=True).stdout
 
 
 if __name__ == "__main__":
