@@ -9,7 +9,8 @@ set -euo pipefail
 run_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  fonts-wine fonts-liberation
+  libfontconfig-dev
+  fonts-wine fonts-liberation fonts-dejavu-core
 )
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/crash/crashreporter.h"
+#include "app/fontconfiguration.h"
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
 #include "link/timerperiod.h"
@@ -33,11 +34,18 @@ void ClearWindowGlobals() {
   ui::main = nullptr;
 }
 
+// fontconfig's configuration first: the application's font database reads
+// it once, when it is first used.
+std::unique_ptr<forms::TApplication> MakeApplication(int& argc, char** argv) {
+  UsePrivateFontConfiguration();
+  return std::make_unique<forms::TApplication>(argc, argv);
+}
+
 }  // namespace
 
 Program::Program(int& argc, char** argv, Reporter report)
     : report_(std::move(report)),
-      application_(std::make_unique<forms::TApplication>(argc, argv)) {
+      application_(MakeApplication(argc, argv)) {
   application_->OnException = report_;
   LoadProgramResources();
   // From a pixmap: a QIcon made from a file name without a suffix would load

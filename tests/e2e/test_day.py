@@ -21,6 +21,21 @@ def frames(*hex_frames):
     return [bytes.fromhex(h) for h in hex_frames]
 
 
+def crash_log_once_it_holds(path, text, timeout=10.0):
+    """The crash log's contents once `text` is in it: the reporter appends a
+    report when its dialog has closed, so the file may lag the dialog."""
+    deadline = time.monotonic() + timeout
+    contents = ""
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, encoding="latin-1") as f:
+                contents = f.read()
+            if text in contents:
+                break
+        time.sleep(0.05)
+    return contents
+
+
 class DayTest(unittest.TestCase):
     PRESENT = range(1, 9)
 
@@ -169,8 +184,8 @@ class MissingPortTest(DayTest):
         dlg = self.app.report_dialog()
         self.display.key("Return")  # Enter acts as OK
         self.assertTrue(self.display.wait_closed(dlg))
-        with open(log, encoding="latin-1") as f:
-            self.assertIn("ie_BadId - Specified comport doesn't exist", f.read())
+        self.assertIn("ie_BadId - Specified comport doesn't exist",
+                      crash_log_once_it_holds(log, "ie_BadId"))
         self.assertTrue(self.app.program.running())
         self.app.set_port(1)
         self.app.click("Send")
