@@ -9,7 +9,8 @@ baseline; a figure is the median over the rounds and its spread the 25th to
   start-up     spawn to the main window mapped, first painted, and idle (the
                process's CPU time stops growing for 300 ms); the CPU time to
                idle; private memory and PSS at idle beside the peak resident
-               set (ru_maxrss). Baselines: a plain Qt window with the same
+               set (ru_maxrss); PSS shares each library page among the
+               processes that map it, so it moves with what else runs. Baselines: a plain Qt window with the same
                controls (bench/process/plain_window.cpp) and a minimal Qt
                window. User-space instruction counts (perf stat) where the
                machine has the counters.
@@ -101,15 +102,17 @@ def cpu_ns(pid: int) -> int:
 
 
 def memory_kib(pid: int) -> dict:
-    """PSS and private memory of a live process (smaps_rollup), in KiB."""
+    """PSS and private memory of a live process (smaps_rollup), in KiB.
+    Private memory is the pages the process has written (Private_Dirty):
+    clean pages of a library count as private too while no other process
+    maps them, which makes that figure depend on what else runs."""
     out = {}
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
             parts = line.split()
             if parts and parts[0] in ("Pss:", "Private_Clean:", "Private_Dirty:", "Rss:"):
                 out[parts[0][:-1]] = int(parts[1])
-    return {"pss": out["Pss"], "private": out["Private_Clean"] + out["Private_Dirty"],
-            "rss": out["Rss"]}
+    return {"pss": out["Pss"], "private": out["Private_Dirty"], "rss": out["Rss"]}
 
 
 def wait_idle(pid: int, timeout: float = 10.0) -> tuple[float, int]:
@@ -361,7 +364,7 @@ def main() -> int:
                     ("paint", "start-up to first paint", "ms", "{:.1f}"),
                     ("idle", "start-up to idle", "ms", "{:.1f}"),
                     ("cpu", "CPU time to idle", "ms", "{:.1f}"),
-                    ("private", "private memory at idle", "KiB", "{:.0f}"),
+                    ("private", "private (written) memory at idle", "KiB", "{:.0f}"),
                     ("pss", "PSS at idle", "KiB", "{:.0f}"),
                     ("maxrss", "peak RSS (maxrss)", "KiB", "{:.0f}")]
         if perf:

@@ -35,6 +35,7 @@ _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 _xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                       ctypes.POINTER(ctypes.c_int)]
 _xd.XDamageCreate.restype = ctypes.c_ulong
@@ -88,6 +89,15 @@ class XConn:
         _x11.XFree(p)
         return name
 
+    def _map_state(self, wid: int) -> int:
+        """IsUnmapped (0), IsUnviewable (1) or IsViewable (2); 0 for a
+        window gone meanwhile."""
+        _x11.XSync(self.dpy, 0)
+        attributes = ctypes.create_string_buffer(136)  # sizeof(XWindowAttributes)
+        if not _x11.XGetWindowAttributes(self.dpy, wid, attributes):
+            return 0
+        return ctypes.c_int.from_buffer(attributes, 92).value
+
     def _events(self, timeout: float, what: str):
         """Yields (kind, window, time.monotonic() at reading) of the events
         that matter; new windows are made to report their mapping and damage."""
@@ -102,6 +112,10 @@ class XConn:
                     wid = ctypes.c_ulong.from_buffer(self._event, 40).value
                     _x11.XSelectInput(self.dpy, wid, _StructureNotifyMask)
                     _xd.XDamageCreate(self.dpy, wid, _XDamageReportNonEmpty)
+                    # Mapped before we asked for its MapNotify (a program
+                    # that maps at once, a busy reader): seen late, not lost.
+                    if self._map_state(wid) != 0:
+                        yield "mapped", wid, time.monotonic()
                 elif kind == _MapNotify:
                     yield "mapped", ctypes.c_ulong.from_buffer(self._event, 40).value, now
                 elif kind == self._damage_notify:
