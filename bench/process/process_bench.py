@@ -37,6 +37,7 @@ an earlier one).
 
 from __future__ import annotations
 
+import errno
 import glob
 import os
 import select
@@ -155,6 +156,11 @@ def wait_bytes(fd: int, count: int, timeout: float = 5.0) -> float:
                 got += len(os.read(fd, count - got))
             except BlockingIOError:
                 continue
+            except OSError as e:
+                # The harness holds no slave: EIO until the program opens it.
+                if e.errno != errno.EIO:
+                    raise
+                time.sleep(0.0002)
     return time.monotonic()
 
 

@@ -1,8 +1,5 @@
 #include "app/startup.h"
 
-#include <QIcon>
-#include <QPixmap>
-
 #include <utility>
 
 #include "app/crash/crashreporter.h"
@@ -16,10 +13,6 @@
 #include "ui/helpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
-
-// The icon's resource lives in this static library; nothing else refers to
-// it, so it is pulled in by name (at global scope, as the macro needs).
-static void LoadProgramResources() { Q_INIT_RESOURCE(resources); }
 
 namespace quorvel::app {
 
@@ -47,10 +40,7 @@ Program::Program(int& argc, char** argv, Reporter report)
     : report_(std::move(report)),
       application_(MakeApplication(argc, argv)) {
   application_->OnException = report_;
-  LoadProgramResources();
-  // From a pixmap: a QIcon made from a file name without a suffix would load
-  // the MIME database and scan icon-engine plugins at every start.
-  application_->SetIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"))));
+  application_->SetIcon("MAINICON");
   timer_period_ = std::make_unique<link::TimerPeriod>();
 }
 

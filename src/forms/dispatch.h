@@ -5,16 +5,15 @@
 // control that raised the event as Sender, so one handler can serve several
 // controls. Dispatch() runs it and catches whatever it throws: the exception
 // goes to Application->HandleException() (the crash reporter, or EAbort's
-// silent drop) and never crosses into Qt, where it would be undefined
-// behaviour.
+// silent drop) and never crosses into the toolkit or a window procedure,
+// where it would be undefined behaviour.
 
-#include <QObject>
+#include "forms/tobject.h"
 
 #include <functional>
 
 namespace quorvel::forms {
 
-using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Wires a member handler: Bind(this, &Tmain::SendClick).

@@ -1,15 +1,7 @@
 #include "forms/tapplication.h"
 
-#include "forms/fontfaces.h"
-#include "forms/tfont.h"
 #include "forms/tform.h"
 #include "sys/exception.h"
-
-#include <QAbstractEventDispatcher>
-#include <QPalette>
-#include <QString>
-#include <QStyleFactory>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,12 +12,7 @@ namespace quorvel::forms {
 
 TApplication* Application = nullptr;
 
-namespace {
-
-QColor ToQColor(TColor c) { return QColor(c.r, c.g, c.b); }
-
-// Counts one level of message processing inside a handler.
-class NestingScope {
+class TApplication::NestingScope {
 public:
   explicit NestingScope(int& depth) : depth_(depth) { ++depth_; }
   ~NestingScope() { --depth_; }
@@ -35,6 +22,8 @@ public:
 private:
   int& depth_;
 };
+
+namespace {
 
 void WriteDefaultReport(const std::string& title, std::exception_ptr error) {
   std::string text;
@@ -50,59 +39,23 @@ void WriteDefaultReport(const std::string& title, std::exception_ptr error) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
 
+// The length of the UTF-8 sequence that starts with lead (1 for a stray byte).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  return 1;
+}
+
 }  // namespace
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  Application = this;
-  // The main form's closing ends Run(); Qt must not quit on its own, e.g.
-  // while the crash reporter's dialog is the only window left.
-  setQuitOnLastWindowClosed(false);
-  RegisterFonts();
-  ApplyLookAndFeel();
-  // The application name is X11's WM_CLASS. No display name: Qt would
-  // append it to every window caption.
-  setApplicationName(QString::fromStdString(
-      TitleFromExecutable(applicationFilePath().toStdString())));
-}
-
-TApplication::~TApplication() {
-  DestroyForms();
-  if (Application == this) Application = nullptr;
-}
 
 std::string TApplication::TitleFromExecutable(std::string_view path) {
   const std::string name = std::filesystem::path(std::string(path)).filename().string();
   const std::string stem = name.substr(0, name.find('.'));
   if (stem.empty()) return stem;
-  // The first character stays as it is; the rest goes to lower case
-  // (QString so that non-ASCII letters of a UTF-8 file name are handled).
-  const QString whole = QString::fromStdString(stem);
-  const int first_length = whole.at(0).isHighSurrogate() && whole.size() > 1 ? 2 : 1;
-  return (whole.left(first_length) + whole.mid(first_length).toLower()).toStdString();
-}
-
-std::string TApplication::Title() const { return applicationName().toStdString(); }
-
-void TApplication::SetIcon(const QIcon& icon) { setWindowIcon(icon); }
-
-void TApplication::RegisterFonts() { RegisterFontFaces(); }
-
-void TApplication::ApplyLookAndFeel() {
-  if (QStyle* fusion = QStyleFactory::create("Fusion")) setStyle(fusion);
-  QPalette palette(ToQColor(clBtnFace), ToQColor(clBtnFace));
-  palette.setColor(QPalette::Base, ToQColor(clWindow));
-  palette.setColor(QPalette::Text, ToQColor(clWindowText));
-  palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
-  palette.setColor(QPalette::ButtonText, ToQColor(clWindowText));
-  palette.setColor(QPalette::Light, ToQColor(clBtnHighlight));
-  palette.setColor(QPalette::Dark, ToQColor(clBtnShadow));
-  palette.setColor(QPalette::Highlight, ToQColor(clHighlight));
-  palette.setColor(QPalette::HighlightedText, ToQColor(clHighlightText));
-  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-    palette.setColor(QPalette::Disabled, role, ToQColor(clBtnShadow));
-  }
-  setPalette(palette);
-  setFont(ToQFont(TFont{}));
+  // The first character stays as it is; the rest goes to lower case.
+  const std::size_t first = std::min(SequenceLength(static_cast<unsigned char>(stem[0])), stem.size());
+  return stem.substr(0, first) + LowerCase(std::string_view(stem).substr(first));
 }
 
 void TApplication::RegisterForm(TForm* form, bool owned) {
@@ -111,8 +64,13 @@ void TApplication::RegisterForm(TForm* form, bool owned) {
 
 void TApplication::UnregisterForm(TForm* form) {
   std::erase(owned_forms_, form);
+  std::erase(modal_forms_, form);
   if (main_form_ == form) main_form_ = nullptr;
 }
+
+void TApplication::EnterModal(TForm* form) { modal_forms_.push_back(form); }
+
+void TApplication::LeaveModal(TForm* form) { std::erase(modal_forms_, form); }
 
 void TApplication::AdoptForm(TForm* form) {
   if (main_form_ == nullptr) main_form_ = form;
@@ -133,41 +91,37 @@ int TApplication::Run() {
   // Terminated() is looked at only here, between two top-level dispatches:
   // a quit noted inside a handler takes effect once that handler returned.
   while (!terminated_ && main_form_ != nullptr) {
-    processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    PumpMessages(true, std::chrono::milliseconds::zero());
   }
-  if (main_form_ != nullptr) main_form_->hide();
+  if (main_form_ != nullptr) main_form_->Hide();
   terminated_ = false;  // the request is taken by this loop
   return 0;
 }
 
 void TApplication::ProcessMessages() {
   NestingScope scope(nesting_depth_);
-  processEvents(QEventLoop::AllEvents);
+  PumpMessages(false, std::chrono::milliseconds::zero());
 }
 
 void TApplication::ProcessMessagesFor(std::chrono::milliseconds max_wait) {
   NestingScope scope(nesting_depth_);
-  if (max_wait <= std::chrono::milliseconds::zero()) {
-    processEvents(QEventLoop::AllEvents);
-    return;
-  }
-  // Waits only when nothing is pending; the timer's event ends the wait.
-  QTimer wake;
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.setSingleShot(true);
-  wake.start(max_wait);
-  processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // Waits only when nothing is pending, and no longer than max_wait.
+  PumpMessages(max_wait > std::chrono::milliseconds::zero(), max_wait);
 }
 
 void TApplication::ProcessOneBatch(bool wait) {
   NestingScope scope(nesting_depth_);
-  processEvents(wait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
-                     : QEventLoop::AllEvents);
+  PumpMessages(wait, std::chrono::milliseconds::zero());
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  WakeUp();
+}
+
+void TApplication::Beep() {
+  ++beep_count_;
+  NativeBeep();
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
@@ -190,15 +144,6 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
       WriteDefaultReport(Title(), std::current_exception());
     } catch (...) {
     }
-  }
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (...) {
-    HandleException(std::current_exception());
-    return false;
   }
 }
 

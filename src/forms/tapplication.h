@@ -1,30 +1,30 @@
 #pragma once
-// The application object: the QApplication of the process, its title and
-// icon, the forms it owns, the message loop and message processing inside a
-// handler, and the hand-over of exceptions that escape handlers.
+// The application object: the process's one application of the window
+// system, its title and icon, the forms it owns, the message loop and message
+// processing inside a handler, and the hand-over of exceptions that escape
+// handlers.
 //
-// Message processing is always one loop of
-// processEvents(AllEvents | WaitForMoreEvents), woken by a precise timer where
-// a wait must end; QEventLoop::exec and QDialog::exec are never used, since
-// they return at once after a quit request and would cut a modal showing or a
-// pacing wait short. A quit request (Terminate(), the main form's Close() or
-// close box) is only noted: it ends Run() once the handler that is running
-// has returned, and never a nested ProcessMessages*() or ShowModal().
-// Qt's quit-on-last-window-closed is off for the whole run: the main form's
-// closing is what ends Run().
+// Message processing is always one loop that blocks for the next message (or
+// the moment a wait must end) and dispatches what came; a quit request
+// (Terminate(), the main form's Close() or close box) is only noted: it ends
+// Run() once the handler that is running has returned, and never a nested
+// ProcessMessages*() or ShowModal(). The main form's closing is what ends
+// Run(), not the closing of the last window.
 //
-// Does not: parse a command line, keep settings, or show a window state
-// request beyond what Qt itself takes from its own -qwindowgeometry option
-// (X11 has no "start minimised/maximised" request to honour).
+// Does not: parse a command line, keep settings, or honour a window state
+// request beyond what the window system itself takes from its options.
+//
+// Port: the backend defines the constructor, destructor, Run, the message
+// processing, Terminate's wake-up, SetIcon, Beep's sound and LowerCaseRest;
+// the rest is shared (tapplication.cpp).
 
 #include "forms/dispatch.h"
-
-#include <QApplication>
-#include <QIcon>
+#include "forms/tobject.h"
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,25 +33,23 @@ namespace quorvel::forms {
 
 class TForm;
 
-class TApplication final : public QApplication {
+class TApplication final : public TObject {
 public:
-  // Creates the QApplication (argc must outlive the object), registers the
-  // fonts, sets the style and classic palette, and sets the title from the
-  // executable's file name as Qt's application name (and so X11's WM_CLASS).
-  // No application display name is set: Qt would append it to every caption.
+  // Creates the window system's application (argc must outlive the object),
+  // registers the fonts, sets the classic look, and takes the title from the
+  // executable's file name.
   TApplication(int& argc, char** argv);
   // Destroys the forms it owns (DestroyForms()).
   ~TApplication() override;
-  TApplication(const TApplication&) = delete;
-  TApplication& operator=(const TApplication&) = delete;
 
   // The file name without its folder, cut at its first dot, first character
   // kept and the rest in lower case: "/opt/x/TOOL.V2" gives "Tool".
   static std::string TitleFromExecutable(std::string_view path);
 
-  std::string Title() const;
-  // The icon of the task-bar entry and of every window without its own.
-  void SetIcon(const QIcon& icon);
+  std::string Title() const { return title_; }
+  // The icon of the task-bar entry and of every window without its own,
+  // named by its resource ("MAINICON").
+  void SetIcon(std::string_view resource_name);
 
   // Constructs F with the application as owner, hidden. The first form so
   // created becomes MainForm().
@@ -91,31 +89,53 @@ public:
   // message). An exception thrown by OnException itself is written to stderr.
   void HandleException(std::exception_ptr error) noexcept;
 
+  // The warning sound, as for input a modal showing refuses. Counted, so a
+  // test can see it.
+  void Beep();
+  int BeepCount() const { return beep_count_; }
+
   // The nesting depth of message processing inside handlers (0 in Run's own
   // loop, 1 inside the first ProcessMessages*/ShowModal, ...).
   int NestingDepth() const { return nesting_depth_; }
 
-  // Qt's event delivery, with a last net for exceptions that leave an event
-  // handler of our own widgets outside Dispatch().
-  bool notify(QObject* receiver, QEvent* event) override;
+  // The form shown modally now (the innermost one), nullptr when none is.
+  TForm* ModalForm() const { return modal_forms_.empty() ? nullptr : modal_forms_.back(); }
 
   // For TForm: registration of every form; owned ones are destroyed by
-  // DestroyForms().
+  // DestroyForms(). A modal showing is entered and left here.
   void RegisterForm(TForm* form, bool owned);
   void UnregisterForm(TForm* form);
-  // For TForm::ShowModal: one step of the nested loop.
+  void EnterModal(TForm* form);
+  void LeaveModal(TForm* form);
+  // For TForm::ShowModal: one step of the nested loop (blocking when wait).
   void ProcessOneBatch(bool wait);
 
-private:
-  void AdoptForm(TForm* form);
-  void RegisterFonts();
-  void ApplyLookAndFeel();
+  struct Impl;
+  Impl& Native() const { return *impl_; }
 
+private:
+  // Counts one level of message processing inside a handler.
+  class NestingScope;
+
+  void AdoptForm(TForm* form);
+  // Port: the port's case mapping of the title's rest (UTF-8 in and out).
+  static std::string LowerCase(std::string_view utf8);
+  // Port: one batch of messages, blocking for the next when wait, at most
+  // until max_wait has passed when it is positive.
+  void PumpMessages(bool wait, std::chrono::milliseconds max_wait);
+  // Port: wakes a blocking PumpMessages.
+  void WakeUp();
+  // Port: the native warning sound.
+  void NativeBeep();
+
+  std::unique_ptr<Impl> impl_;
+  std::string title_;
   TForm* main_form_ = nullptr;
   std::vector<TForm*> owned_forms_;  // in creation order
+  std::vector<TForm*> modal_forms_;  // outermost first
   bool terminated_ = false;
-  bool destroying_forms_ = false;
   int nesting_depth_ = 0;
+  int beep_count_ = 0;
 };
 
 // The one application object of the process, set while it exists.

@@ -3,16 +3,11 @@
 
 #include "forms/tcontrol.h"
 
-#include <QFrame>
-
 namespace quorvel::forms {
 
-class TBevel final : public TControl<QFrame> {
+class TBevel final : public TControl {
 public:
   explicit TBevel(TForm* form);
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace quorvel::forms

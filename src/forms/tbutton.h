@@ -7,13 +7,11 @@
 #include "forms/dispatch.h"
 #include "forms/tcontrol.h"
 
-#include <QPushButton>
-
 #include <string>
 
 namespace quorvel::forms {
 
-class TButton : public TControl<QPushButton> {
+class TButton : public TControl {
 public:
   explicit TButton(TForm* form);
 
@@ -21,6 +19,9 @@ public:
   void SetCaption(const std::string& caption);
   // Presses the button as a click does.
   void Click();
+
+  std::string MnemonicCaption() const override { return Caption(); }
+  void PressMnemonic() override { Click(); }
 
   TNotifyEvent OnClick;
 };

@@ -1,31 +1,34 @@
 #pragma once
-// A check box with a caption ('&' marks its Alt letter). OnClick runs after
-// every change of Checked, by a click or by SetChecked, as in the classic
-// library.
+// A check box with a caption ('&' marks its Alt letter; the mnemonic moves the
+// focus to the box and toggles it at once). A click anywhere in the box
+// toggles it, as with the classic control. OnClick runs after every change of
+// Checked, by a click or by SetChecked, as in the classic library.
 
 #include "forms/dispatch.h"
 #include "forms/tcontrol.h"
-
-#include <QCheckBox>
 
 #include <string>
 
 namespace quorvel::forms {
 
-class TCheckBox final : public TControl<QCheckBox> {
+class TCheckBox final : public TControl {
 public:
   explicit TCheckBox(TForm* form);
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
-  bool Checked() const { return isChecked(); }
-  void SetChecked(bool checked) { setChecked(checked); }
+  bool Checked() const;
+  void SetChecked(bool checked);
+  // Toggles the box as a click does.
+  void Click();
+
+  std::string MnemonicCaption() const override { return Caption(); }
+  void PressMnemonic() override {
+    SetFocus();
+    Click();
+  }
 
   TNotifyEvent OnClick;
-
-protected:
-  // A click anywhere in the box toggles it, as with the classic control.
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 }  // namespace quorvel::forms

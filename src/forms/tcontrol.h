@@ -1,43 +1,67 @@
 #pragma once
-// What every control has: it lives in its form's client area, is placed with
-// SetBounds in 96-dpi pixels relative to that area, and has a font, an
-// enabled state and a visible state. Controls derive from the Qt widget they
-// are, so a control is a TObject (the Sender of its events) and a QWidget
-// (for focus and tab order).
+// What every control has: it lives in its form's client area (and is owned
+// and destroyed by its form), is placed with SetBounds in 96-dpi pixels
+// relative to that area, and has a font, an enabled state and a visible
+// state. Its native control lives behind Impl, which the backend defines
+// (one per kind of control, derived from the port's TControl::Impl).
+//
+// Port: every member but Form() and the mnemonic defaults; the port's
+// constructor registers the control with form->AddControl() and its
+// destructor removes it.
 
+#include "forms/geometry.h"
 #include "forms/tfont.h"
-#include "forms/tform.h"
+#include "forms/tobject.h"
 
-#include <QPalette>
-#include <QWidget>
+#include <memory>
+#include <string>
 
 namespace quorvel::forms {
 
-// Applies font and font color to a widget (color as window text, text and
-// button text, so every kind of control shows it).
-void ApplyFont(QWidget* widget, const TFont& font);
+class TForm;
 
-template <class Widget>
-class TControl : public Widget {
+class TControl : public TObject {
 public:
-  explicit TControl(TForm* form) : Widget(form->Client()) { Widget::show(); }
+  ~TControl() override;
 
-  void SetBounds(int left, int top, int width, int height) {
-    Widget::setGeometry(left, top, width, height);
-  }
-  int Left() const { return Widget::x(); }
-  int Top() const { return Widget::y(); }
-  int Width() const { return Widget::width(); }
-  int Height() const { return Widget::height(); }
+  TForm* Form() const { return form_; }
 
-  void SetFont(const TFont& font) { ApplyFont(this, font); }
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
 
-  bool Enabled() const { return Widget::isEnabled(); }
-  void SetEnabled(bool enabled) { Widget::setEnabled(enabled); }
+  void SetFont(const TFont& font);
+
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
   // The control's own visibility (true for a visible control on a hidden
   // form, as the property reads in the classic library).
-  bool Visible() const { return !Widget::isHidden(); }
-  void SetVisible(bool visible) { Widget::setVisible(visible); }
+  bool Visible() const;
+  void SetVisible(bool visible);
+  bool Focused() const;
+  void SetFocus();
+
+  // The caption whose '&' letter presses this control; empty for controls
+  // that take no mnemonic. Shared rule in mnemonic.h.
+  virtual std::string MnemonicCaption() const { return {}; }
+  // What the control's mnemonic does (a click, at once).
+  virtual void PressMnemonic() {}
+  // Whether typing goes into this control (a bare letter is text here).
+  virtual bool IsEditBox() const { return false; }
+
+  struct Impl;
+  Impl& Native() const { return *impl_; }
+
+protected:
+  // Registers the control with form; the derived constructor sets impl_.
+  explicit TControl(TForm* form);
+
+  std::unique_ptr<Impl> impl_;
+
+private:
+  TForm* form_ = nullptr;
 };
 
 }  // namespace quorvel::forms

@@ -1,15 +1,9 @@
 #pragma once
 // Fonts and the few named colors the windows use.
 //
-// Sizes are character heights in pixels at 96 dpi (11 px = 8 pt), applied as
-// Qt pixel sizes; Qt's high-dpi scaling takes care of larger screens.
-// "MS Sans Serif" resolves to the TrueType face shipped with fonts-wine (a
-// proportional face of bitmap strikes only), to Liberation Sans where that
-// file is missing or the display is scaled (the strikes do not scale), and
-// its bold to Liberation Sans Bold: the face has no bold, and fonts-wine's
-// Tahoma Bold draws no heavier than regular under Qt 6.4.
-
-#include <QFont>
+// Sizes are character heights in pixels at 96 dpi (11 px = 8 pt); each port
+// scales them with the display and resolves the face name to what its
+// system has.
 
 #include <cstdint>
 #include <string>
@@ -43,9 +37,5 @@ struct TFont {
 
   friend bool operator==(const TFont&, const TFont&) = default;
 };
-
-// The Qt font that shows `font` (face resolved as described above; the color
-// is not part of a QFont and is applied through the palette by the caller).
-QFont ToQFont(const TFont& font);
 
 }  // namespace quorvel::forms

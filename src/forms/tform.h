@@ -1,46 +1,47 @@
 #pragma once
-// A window of the program: a top-level QWidget (never a QDialog, which closes
-// on Escape, picks a default button and re-centres itself on every show).
+// A window of the program (never a toolkit dialog, which closes on Escape,
+// picks a default button and re-centres itself on every show).
 //
-// - Controls are placed in Client(), the area below the menu bar, at
+// - Controls are placed in the client area, the area below the menu bar, at
 //   client-relative 96-dpi pixel positions.
-// - The first showing is centered on the screen unless SetDesignedPosition()
-//   placed the window; later showings come back where the window was left.
+// - The first showing is centred on the screen unless SetDesignedPosition()
+//   placed the window; later showings come back where the window was left
+//   (placement.h).
 // - The first showing puts the focus on the active control; later showings
 //   give it back to the control that had it when the window was hidden.
 // - Close(): on the main form a quit request (Application->Terminate()), the
 //   window staying on screen until the running handler has returned; on any
 //   other form it hides the form, which ends a modal showing. The close box
-//   does the same. A close event of another form is always accepted (an
-//   ignored one would veto quitting in Qt).
-// - ShowModal() blocks input to every other window and returns mrCancel
-//   however the form was closed.
+//   does the same.
+// - ShowModal() blocks input to every other window of the program (a click or
+//   key that reaches one is dropped with a beep) and returns mrCancel however
+//   the form was closed.
 // - No default and no cancel button: Enter presses only the focused button,
 //   Escape closes nothing. Alt+letter presses the control whose caption has
-//   that mnemonic; with SetBareMnemonics(true) the bare letter does too,
-//   unless an edit box has the focus.
+//   that mnemonic, at once; with SetBareMnemonics(true) the bare letter does
+//   too, unless an edit box has the focus (mnemonic.h).
 //
 // Outer size (SetOuterSize) is frame + title bar + menu bar + client. Where
-// the window system reports the frame it is used; where it does not (the
-// offscreen platform, or before the window manager has framed the window) the
-// classic Windows metrics at 96 dpi are used: sizeable frame 4 px each side,
-// fixed dialog frame 3 px, caption 19 px (18 + a 1 px line), menu bar 19 px.
+// the window system reports the frame it is used; where it does not, the
+// classic Windows metrics at 96 dpi below are.
+//
+// Port: the backend defines the members not marked shared (tform.cpp has
+// ShowModal, Modal and the mnemonic search).
 
 #include "forms/dispatch.h"
+#include "forms/geometry.h"
+#include "forms/mnemonic.h"
 #include "forms/tfont.h"
-
-#include <QPoint>
-#include <QPointer>
-#include <QWidget>
+#include "forms/tobject.h"
 
 #include <initializer_list>
-#include <optional>
+#include <memory>
 #include <string>
-
-class QMenuBar;
+#include <vector>
 
 namespace quorvel::forms {
 
+class TControl;
 class TMainMenu;
 
 inline constexpr int mrNone = 0;
@@ -57,14 +58,15 @@ inline constexpr int kDialogFrame = 3;    // SM_CXFIXEDFRAME
 inline constexpr int kCaptionHeight = 19; // SM_CYCAPTION
 inline constexpr int kMenuBarHeight = 19; // SM_CYMENU
 
-class TForm : public QWidget {
+// The classic frame of a border style (frame edges and caption).
+TMargins ClassicMargins(TFormBorderStyle style);
+
+class TForm : public TObject {
 public:
   // owner: the application (Application, which then owns and destroys the
   // form) or nullptr (the caller owns it). The form starts hidden.
   explicit TForm(TObject* owner);
   ~TForm() override;
-  TForm(const TForm&) = delete;
-  TForm& operator=(const TForm&) = delete;
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
@@ -81,15 +83,15 @@ public:
   int ClientHeight() const;
   // The whole window's size: frame, title bar and menu bar included.
   void SetOuterSize(int width, int height);
+  // The whole window on the screen, frame included.
+  TRect OuterBounds() const;
 
   // A window placed by design: its outer top-left corner on the screen.
-  // Without this the first showing is centered.
+  // Without this the first showing is centred.
   void SetDesignedPosition(int left, int top);
 
   void SetMenu(TMainMenu* menu);
   TMainMenu* Menu() const { return menu_; }
-  // The area the controls are placed in.
-  QWidget* Client() const { return client_; }
 
   // Shows the form, not modal, and brings it to the front.
   void Show();
@@ -97,51 +99,49 @@ public:
   void Close();
   // Shows the form modally and processes messages until it is hidden.
   // Returns mrCancel. Raises sys::Exception for a form already visible.
+  // Shared.
   int ShowModal();
-  bool Visible() const { return isVisible(); }
+  bool Visible() const;
   bool Modal() const { return modal_; }
 
   // The control that gets the focus at the first showing.
-  void SetActiveControl(QWidget* control);
+  void SetActiveControl(TControl* control);
+  // The control of this form that has the focus now, nullptr for none.
+  TControl* FocusedControl() const;
   // Tab order of the given controls, first to last.
-  void SetTabOrder(std::initializer_list<QWidget*> controls);
+  void SetTabOrder(std::initializer_list<TControl*> controls);
   void SetBareMnemonics(bool on) { bare_mnemonics_ = on; }
   bool BareMnemonics() const { return bare_mnemonics_; }
 
   // The outer margins (frame and title bar) in use: reported by the window
-  // system where it does, else the classic metrics above.
-  QMargins OuterMargins() const;
+  // system where it does, else ClassicMargins().
+  TMargins OuterMargins() const;
 
-protected:
-  void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  // For the controls: registration in the form (in creation order).
+  void AddControl(TControl* control);
+  void RemoveControl(TControl* control);
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+  // Shared: the enabled, visible control whose mnemonic key presses, or
+  // nullptr. The port asks this for every key that goes down on the form
+  // and, when it answers, presses that control at once and drops the key.
+  TControl* MnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) const;
+
+  struct Impl;
+  Impl& Native() const { return *impl_; }
 
 private:
-  bool IsMainForm() const;
-  void ApplyWindowFlags();
-  void LayoutAreas();
-  void ApplyOuterSize();
-  void PlaceForShowing();
-  void RestoreFocus();
-  bool PressBareMnemonic(QKeyEvent* event);
-  int MenuHeight() const;
+  // Port: the native side of entering and leaving a modal showing.
+  void BeginNativeModal();
+  void EndNativeModal();
 
-  QWidget* client_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
+  std::vector<TControl*> controls_;
   TMainMenu* menu_ = nullptr;
   TFormBorderStyle border_style_ = bsSizeable;
-  std::optional<QSize> outer_size_;
-  std::optional<QPoint> designed_position_;
-  std::optional<QPoint> left_at_;  // where the window was when last hidden
-  bool shown_before_ = false;
   bool modal_ = false;
   bool bare_mnemonics_ = false;
-  QPointer<QWidget> active_control_;
-  QPointer<QWidget> focus_at_hide_;
-  QPointer<QWidget> activate_after_modal_;
 };
 
 }  // namespace quorvel::forms

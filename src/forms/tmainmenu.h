@@ -1,64 +1,64 @@
 #pragma once
-// A form's menu bar and its items. Captions carry '&' for the Alt letter.
-// An item with sub-items opens them (its OnClick runs as it opens); an item
-// without, also one placed directly on the bar, is a command: a click or its
-// Alt letter runs OnClick through Dispatch with the item as Sender.
+// A form's menu bar and its items (owned by the form, sub-items by their
+// item). Captions carry '&' for the Alt letter. An item with sub-items opens
+// them (its OnClick runs as it opens); an item without, also one placed
+// directly on the bar, is a command: a click or its Alt letter runs OnClick
+// through Dispatch with the item as Sender.
+//
+// Port: every member; the native bar and items live behind Impl.
 
 #include "forms/dispatch.h"
+#include "forms/tobject.h"
 
-#include <QObject>
-
+#include <memory>
 #include <string>
 #include <vector>
-
-class QAction;
-class QMenu;
-class QMenuBar;
-class QWidget;
 
 namespace quorvel::forms {
 
 class TForm;
-class TMenuItem;
 
-class TMainMenu final : public QObject {
+class TMainMenu final : public TObject {
 public:
   // Creates the menu bar of form (form->SetMenu(this) is done here).
   explicit TMainMenu(TForm* form);
+  ~TMainMenu() override;
 
-  QMenuBar* Bar() const { return bar_; }
+  TForm* Form() const { return form_; }
+
+  struct Impl;
+  Impl& Native() const { return *impl_; }
 
 private:
-  friend class TMenuItem;
-  QMenuBar* bar_ = nullptr;
+  TForm* form_ = nullptr;
+  std::unique_ptr<Impl> impl_;
 };
 
-class TMenuItem final : public QObject {
+class TMenuItem final : public TObject {
 public:
   // An item on the menu bar.
   TMenuItem(TMainMenu* menu, const std::string& caption);
   // A sub-item of parent.
   TMenuItem(TMenuItem* parent, const std::string& caption);
+  ~TMenuItem() override;
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
   bool Enabled() const;
   void SetEnabled(bool enabled);
-  // Runs the item's command as a click does.
+  // Runs the item's command as a click does (for an item with sub-items: its
+  // OnClick, as when it opens).
   void Click();
 
-  QAction* Action() const { return action_; }
   const std::vector<TMenuItem*>& Items() const { return items_; }
 
   TNotifyEvent OnClick;
 
-private:
-  QMenu* EnsureSubmenu();
-  void Wire();
+  struct Impl;
+  Impl& Native() const { return *impl_; }
 
-  QWidget* container_ = nullptr;  // the bar or the parent's menu
-  QAction* action_ = nullptr;
-  QMenu* submenu_ = nullptr;
+private:
+  std::unique_ptr<Impl> impl_;
   std::vector<TMenuItem*> items_;
 };
 

@@ -7,19 +7,20 @@
 
 #include "forms/tcontrol.h"
 
-#include <QPlainTextEdit>
-
 #include <string>
 #include <vector>
 
 namespace quorvel::forms {
 
-class TMemo final : public TControl<QPlainTextEdit> {
+class TMemo final : public TControl {
 public:
   explicit TMemo(TForm* form);
 
   void SetLines(const std::vector<std::string>& lines);
   std::vector<std::string> Lines() const;
+
+  // Text goes into the box's caret keys and selection, not into mnemonics.
+  bool IsEditBox() const override { return true; }
 };
 
 }  // namespace quorvel::forms

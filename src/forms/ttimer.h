@@ -4,17 +4,21 @@
 // true starts a fresh interval; changing Interval while enabled restarts the
 // count. OnTimer runs through Dispatch, Sender = the timer, as a message of
 // the loop (also inside a nested message processing). Precise timing.
+//
+// Port: constructor, destructor, StartNative and StopNative; the rule above
+// is shared (ttimer.cpp).
 
 #include "forms/dispatch.h"
+#include "forms/tobject.h"
 
-#include <QObject>
-#include <QTimer>
+#include <memory>
 
 namespace quorvel::forms {
 
-class TTimer final : public QObject {
+class TTimer final : public TObject {
 public:
   explicit TTimer(TObject* owner);
+  ~TTimer() override;
 
   int Interval() const { return interval_ms_; }
   void SetInterval(int interval_ms);
@@ -23,10 +27,15 @@ public:
 
   TNotifyEvent OnTimer;
 
+  struct Impl;
+
 private:
   void Restart();
+  // Port: (re)starts the native timer for interval_ms_ from now / stops it.
+  void StartNative();
+  void StopNative();
 
-  QTimer timer_;
+  std::unique_ptr<Impl> impl_;
   int interval_ms_ = 1000;
   bool enabled_ = true;
 };

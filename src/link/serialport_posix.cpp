@@ -1,11 +1,16 @@
 // The POSIX backend of the serial port: a terminal device opened without
-// blocking, held by flock and TIOCEXCL, set raw at 1200 8N1 without flow
-// control, and written with poll so that a write can wait for the device
-// and still be interrupted. Linux has no driver queue sizes to ask for; the
-// terminal's own buffers serve.
+// blocking, held by the UUCP lock file, flock and TIOCEXCL, refused when
+// another process has it open however it opened it, set raw at 1200 8N1
+// without flow control, and written with poll so that a write can wait for
+// the device and still be interrupted. Linux has no driver queue sizes to
+// ask for; the terminal's own buffers serve.
+//
+// COM n is the udev rule's link /dev/serial/by-com/COM<n> (a USB adapter)
+// when there is one, else the built-in port /dev/ttyS(n-1).
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -15,17 +20,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "link/apdexception.h"
+#include "link/devicefacts.h"
+#include "link/posixsystem.h"
 #include "link/serialbackend.h"
+#include "link/uucplock.h"
 #include "sys/exception.h"
 
 namespace quorvel::link::detail {
 
 struct Device {
   int fd = -1;
+  // Whether this component set TIOCEXCL: only then may it clear it.
+  bool made_exclusive = false;
+  std::unique_ptr<UucpLock> uucp_lock;
   // A pipe whose read end a waiting write polls beside the device; a byte
   // in it, written by Interrupt, ends the wait.
   int wake_read = -1;
@@ -51,13 +64,38 @@ void CloseFd(int& fd) {
 
 std::string OsText(int os_error) { return std::generic_category().message(os_error); }
 
-// The group owning the device, which a user needs to be in to open it.
-std::string OwningGroup(const std::string& device_name) {
+std::string GroupName(gid_t gid) {
+  if (const group* g = ::getgrgid(gid)) return g->gr_name;
+  return std::to_string(gid);
+}
+
+std::string UserName(uid_t uid) {
+  if (const passwd* p = ::getpwuid(uid)) return p->pw_name;
+  return std::to_string(uid);
+}
+
+// What a user refused access to the device can do about it: join the owning
+// group where that group may read and write it; otherwise who may.
+std::string PermissionAdvice(const std::string& device_name) {
   struct stat st {};
-  if (::stat(device_name.c_str(), &st) == 0) {
-    if (const group* g = ::getgrgid(st.st_gid)) return g->gr_name;
+  if (::stat(device_name.c_str(), &st) != 0) return {};
+  constexpr mode_t kGroupRw = S_IRGRP | S_IWGRP;
+  if ((st.st_mode & kGroupRw) == kGroupRw) {
+    return " To use this port the user must be a member of the group \"" + GroupName(st.st_gid) +
+           "\" that owns it, and log in again.";
   }
-  return "dialout";
+  std::string who;
+  if ((st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) {
+    who = "its owner \"" + UserName(st.st_uid) + "\"";
+  }
+  if ((st.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH)) {
+    who += who.empty() ? "users outside its group \"" : " and users outside its group \"";
+    who += GroupName(st.st_gid) + "\"";
+  }
+  if (who.empty()) who = "no user but root";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return std::string(" Its mode ") + mode + " lets " + who + " read and write it.";
 }
 
 void SetLine(int fd) {
@@ -75,15 +113,17 @@ void SetLine(int fd) {
 
 void RaiseDtrRts(int fd) {
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd, TIOCMBIS, &lines) == 0) return;
+  if (CurrentPosixCalls().ioctl(fd, TIOCMBIS, &lines) == 0) return;
   // A pseudo-terminal has no modem lines: nothing to raise there.
   if (errno == ENOTTY || errno == EINVAL) return;
   throw errno;
 }
 
 void ReleaseDevice(Device* device) {
-  if (device->fd >= 0) ::ioctl(device->fd, TIOCNXCL);
+  // Another holder's exclusive mode is never ours to clear.
+  if (device->made_exclusive) CurrentPosixCalls().ioctl(device->fd, TIOCNXCL, nullptr);
   CloseFd(device->fd);  // also drops the flock
+  if (device->uucp_lock) device->uucp_lock->Release();
   CloseFd(device->wake_read);
   CloseFd(device->wake_write);
   delete device;
@@ -94,26 +134,62 @@ void ReleaseDevice(Device* device) {
 std::string PlatformDeviceName(std::uint16_t com_number) {
   // COM 0 names no device; opening it fails as a port that does not exist.
   if (com_number == 0) return {};
+  // A link, even one whose adapter is gone: opening it then fails as a port
+  // that does not exist.
+  const std::string link = CurrentPosixPaths().by_com + "/COM" + std::to_string(com_number);
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) return link;
   return "/dev/ttyS" + std::to_string(com_number - 1);
 }
 
 Device* OpenDevice(const std::string& name) {
+  const PosixPaths paths = CurrentPosixPaths();
   Device* device = nullptr;
   try {
     device = new Device;
+    device->uucp_lock = std::make_unique<UucpLock>(paths.lock_dir, UucpLock::NameFor(name));
   } catch (const std::bad_alloc&) {
+    delete device;
     throw sys::EOutOfMemory();
   }
   try {
+    // A name that leads nowhere (an adapter's link whose adapter is gone)
+    // gets no lock file made for it.
+    struct stat named {};
+    if (::stat(name.c_str(), &named) != 0) throw errno;
+    // Before the device is opened, so that a program that holds it is
+    // never disturbed by our opening it: the lock file that programs keep
+    // to, then any other process that has the terminal open however it
+    // opened it (a plain open() included), as far as this user may see
+    // other processes.
+    if (const int held = device->uucp_lock->Take(); held != 0) throw held;
+    if (S_ISCHR(named.st_mode) && IsTerminalDevice(paths.sys, named.st_rdev) &&
+        OtherProcessHolding(paths.proc, named.st_rdev) != 0) {
+      throw EBUSY;
+    }
     device->fd = RetryOnEintr(
-        [&] { return ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-    if (device->fd < 0) throw errno;
+        [&] { return CurrentPosixCalls().open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+    // A serial port node whose hardware does not answer.
+    if (device->fd < 0) throw errno == EIO ? ENODEV : errno;
+    struct stat st {};
+    if (::fstat(device->fd, &st) != 0) throw errno;
+    // The name led elsewhere while we looked: what was checked is gone.
+    if (st.st_rdev != named.st_rdev) throw ENODEV;
+    // Looked up by the opened device's own number, so a pseudo-terminal
+    // bound at a port's path is never taken for that port.
+    if (S_ISCHR(st.st_mode) && UartAbsent(paths.sys, st.st_rdev)) throw ENODEV;
+    termios probe{};
+    if (::tcgetattr(device->fd, &probe) != 0) throw errno;
     // flock holds against every other opener, root included; TIOCEXCL
     // also turns away programs that do not lock.
     if (RetryOnEintr([&] { return ::flock(device->fd, LOCK_EX | LOCK_NB); }) != 0) {
       throw errno == EWOULDBLOCK ? EBUSY : errno;
     }
-    if (::ioctl(device->fd, TIOCEXCL) != 0) throw errno;
+    // Root passes another holder's TIOCEXCL: that holder still has the port.
+    int exclusive = 0;
+    if (::ioctl(device->fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) throw EBUSY;
+    if (CurrentPosixCalls().ioctl(device->fd, TIOCEXCL, nullptr) != 0) throw errno;
+    device->made_exclusive = true;
     SetLine(device->fd);
     RaiseDtrRts(device->fd);
     int wake[2];
@@ -130,7 +206,7 @@ Device* OpenDevice(const std::string& name) {
 bool WriteAll(Device& device, const char* data, std::size_t size) {
   while (size > 0) {
     if (device.interrupted.load(std::memory_order_acquire)) return false;
-    const ssize_t n = ::write(device.fd, data, size);
+    const ssize_t n = CurrentPosixCalls().write(device.fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
@@ -174,9 +250,7 @@ std::exception_ptr MakeOpenError(int os_error, const std::string& device_name) {
       return std::make_exception_ptr(sys::EOutOfMemory());
     case EACCES:
       return std::make_exception_ptr(sys::EInOutError(
-          os_error, OsText(os_error) + ": " + device_name +
-                        ". To use this port the user must be a member of the group \"" +
-                        OwningGroup(device_name) + "\" that owns it, and log in again."));
+          os_error, OsText(os_error) + ": " + device_name + "." + PermissionAdvice(device_name)));
     default:
       break;
   }

@@ -9,8 +9,10 @@
 
 #include "app/crash/crashreporter.h"
 #include "app/startup.h"
+#include "support/realports.h"
 
 int main(int argc, char** argv) {
+  quorvel::test::InstallPortGuards();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   quorvel::app::CrashReporter::Install(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -49,6 +49,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 using test::Complete;
 using test::NumberedReport;
 using test::NumberOf;
+using test::ReportsOf;
 
 TEST(CrashLogPath, ExtensionReplacedOrAdded) {
   const struct {
@@ -181,7 +182,7 @@ TEST(CrashLog, LinksPlantedAtTheFixedNamesAreNotFollowed) {
   fs::create_symlink(dir / "victim", log.TempPath());
   EXPECT_TRUE(log.Append("report one"));
   EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
-  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+  EXPECT_EQ(ReportsOf(ReadFile(log.Path())).size(), 1u);
 
   fs::remove(log.LockPath());
   fs::create_symlink(dir / "victim", log.LockPath());

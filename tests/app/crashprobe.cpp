@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <QApplication>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include "link/apdexception.h"
 #include "sys/exception.h"
 #include "ui/main.h"
+#include "forms/qt/native.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ int StartupFailure(int& argc, char** argv) {
   quorvel::app::Program program(argc, argv, &CrashReporter::Report);
   CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
     int visible = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible() && w != &dialog ? 1 : 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible() && w != quorvel::forms::qt::Window(&dialog) ? 1 : 0;
     std::printf("other windows visible at the report: %d\n", visible);
     std::fflush(stdout);
     dialog.OkButton->Click();

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/crash/crashlog.h"
 
 namespace quorvel::app::crash::test {
 
@@ -23,6 +26,14 @@ inline std::string NumberedReport(int number, std::size_t padding = 0) {
 
 inline bool Complete(std::string_view report) {
   return report.size() >= 14 && report.substr(report.size() - 14) == "end of report\n";
+}
+
+// The reports of a log's text, each copied out of it (the views that
+// LogFormat::Reports gives die with the text they point into).
+inline std::vector<std::string> ReportsOf(std::string_view log) {
+  std::vector<std::string> reports;
+  for (const std::string_view report : LogFormat::Reports(log)) reports.emplace_back(report);
+  return reports;
 }
 
 }  // namespace quorvel::app::crash::test

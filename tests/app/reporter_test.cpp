@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -28,9 +29,11 @@
 #include "link/apdexception.h"
 #include "link/frames.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/exception.h"
 #include "sys/threadfailure.h"
 #include "ui/main.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::app {
 namespace {
@@ -60,17 +63,17 @@ protected:
     std::string pattern = (fs::temp_directory_path() / "reporter-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     CrashReporter::SetLogPathForTesting((dir_ / "app_tests.elf").string());
-    answer = [](ReportDialog& dialog) { PressKey(dialog.OkButton, Qt::Key_Return); };
+    answer = [](ReportDialog& dialog) { PressKey(qtw::W(dialog.OkButton), Qt::Key_Return); };
     CrashReporter::SetOnDialogShownForTesting([this](ReportDialog& dialog) {
       Seen seen;
       seen.message = dialog.MessageLabel->text().toStdString();
       seen.compact = !dialog.DetailsShown() && !dialog.Tabs->isVisible();
       seen.restart_offered = dialog.RestartButton->Visible();
       seen.copy_ticked_at_opening = dialog.CopyChecked();
-      seen.application_modal = dialog.isVisible() && dialog.windowModality() == Qt::ApplicationModal;
+      seen.application_modal = dialog.Visible() && qtw::W(dialog)->windowModality() == Qt::ApplicationModal;
       seen.on_gui_thread = QThread::currentThread() == qApp->thread();
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && dynamic_cast<ReportDialog*>(w) != nullptr) ++seen.visible_dialogs;
+        if (w->isVisible() && dynamic_cast<ReportDialog*>(forms::qt::FormOf(w)) != nullptr) ++seen.visible_dialogs;
       }
       seen.general_tab = dialog.Tabs->tabText(0).toStdString();
       seen.first_tab = dialog.Tabs->tabText(dialog.Tabs->currentIndex()).toStdString();
@@ -81,7 +84,7 @@ protected:
   void TearDown() override {
     CrashReporter::SetOnDialogShownForTesting({});
     CrashReporter::SetLogPathForTesting({});
-    link::SetDeviceNameForTesting({});
+    quorvel::test::RefuseRealPorts();
     fs::remove_all(dir_);
   }
 
@@ -161,10 +164,10 @@ TEST_F(ReporterTest, EnterAndEscapeActAsOkWhereverTheFocusIs) {
     bool details;  // open the detailed view first, key to the call stack box
     QWidget* (*target)(ReportDialog&);
   } kCases[] = {
-      {"Enter on OK", Qt::Key_Return, false, [](ReportDialog& d) -> QWidget* { return d.OkButton; }},
-      {"keypad Enter on Details", Qt::Key_Enter, false, [](ReportDialog& d) -> QWidget* { return d.DetailsButton; }},
-      {"Escape on OK", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return d.OkButton; }},
-      {"Escape on the copy box", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return d.CopyBox; }},
+      {"Enter on OK", Qt::Key_Return, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.OkButton); }},
+      {"keypad Enter on Details", Qt::Key_Enter, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.DetailsButton); }},
+      {"Escape on OK", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.OkButton); }},
+      {"Escape on the copy box", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.CopyBox); }},
       {"Enter in a tab's text", Qt::Key_Return, true, [](ReportDialog& d) -> QWidget* { return d.Tabs->widget(1); }},
       {"Escape in a tab's text", Qt::Key_Escape, true, [](ReportDialog& d) -> QWidget* { return d.Tabs->widget(0); }},
   };
@@ -174,7 +177,7 @@ TEST_F(ReporterTest, EnterAndEscapeActAsOkWhereverTheFocusIs) {
     answer = [&](ReportDialog& dialog) {
       if (c.details) dialog.DetailsButton->Click();
       PressKey(c.target(dialog), c.key);
-      closed_by_key = !dialog.isVisible();
+      closed_by_key = !dialog.Visible();
       if (!closed_by_key) dialog.OkButton->Click();
     };
     bool after_raise = false;
@@ -191,18 +194,18 @@ TEST_F(ReporterTest, EnterAndEscapeActAsOkWhereverTheFocusIs) {
 TEST_F(ReporterTest, DetailsTogglesTheDetailedViewWithFourTabs) {
   answer = [](ReportDialog& dialog) {
     EXPECT_FALSE(dialog.Tabs->isVisible());
-    const int compact_height = dialog.height();
+    const int compact_height = qtw::W(dialog)->height();
     for (int i = 0; i < 3; ++i) {
       dialog.DetailsButton->Click();
       EXPECT_TRUE(dialog.Tabs->isVisible());
-      EXPECT_GT(dialog.height(), compact_height);
+      EXPECT_GT(qtw::W(dialog)->height(), compact_height);
       ASSERT_EQ(dialog.Tabs->count(), 4);
       EXPECT_EQ(dialog.Tabs->currentIndex(), 0);
       const auto stack = static_cast<QPlainTextEdit*>(dialog.Tabs->widget(1))->toPlainText().toStdString();
       EXPECT_NE(stack.find("ThrowingHandler"), std::string::npos) << stack;
       dialog.DetailsButton->Click();
       EXPECT_FALSE(dialog.Tabs->isVisible());
-      EXPECT_EQ(dialog.height(), compact_height);
+      EXPECT_EQ(qtw::W(dialog)->height(), compact_height);
     }
     dialog.OkButton->Click();
   };
@@ -218,7 +221,7 @@ TEST_F(ReporterTest, CopyBoxTickedPutsTheReportOnTheClipboardUntickedLeavesIt) {
     SCOPED_TRACE(tick);
     QGuiApplication::clipboard()->setText("what the technician had copied");
     answer = [tick](ReportDialog& dialog) {
-      if (tick) dialog.CopyBox->click();
+      if (tick) qtw::W(dialog.CopyBox)->click();
       dialog.OkButton->Click();
     };
     RunHandler([] { throw sys::EInOutError(5, "Access denied on the clipboard test"); });
@@ -231,6 +234,22 @@ TEST_F(ReporterTest, CopyBoxTickedPutsTheReportOnTheClipboardUntickedLeavesIt) {
     EXPECT_NE(clipboard.find("Processor state"), std::string::npos);
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
   }
+}
+
+// Alt+C ticks the copy box when the key goes down: an Enter that follows at
+// once (no message processed between them) leaves with the box ticked.
+TEST_F(ReporterTest, AltCThenEnterAtOnceCopiesTheReport) {
+  QGuiApplication::clipboard()->setText("what the technician had copied");
+  bool ticked_before_enter = false;
+  answer = [&](ReportDialog& dialog) {
+    QTest::keyClick(qtw::W(dialog.OkButton), Qt::Key_C, Qt::AltModifier);
+    ticked_before_enter = dialog.CopyChecked();
+    QTest::keyClick(qtw::W(dialog.CopyBox), Qt::Key_Return);
+  };
+  RunHandler([] { throw sys::EInOutError(5, "Access denied on the mnemonic test"); });
+  EXPECT_TRUE(ticked_before_enter);
+  const std::string clipboard = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_NE(clipboard.find("Message: Access denied on the mnemonic test\n"), std::string::npos);
 }
 
 TEST_F(ReporterTest, AbortIsNeverReported) {

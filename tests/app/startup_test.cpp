@@ -27,6 +27,7 @@
 #include "link/apdcomport.h"
 #include "startup_args.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/exception.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
@@ -34,6 +35,7 @@
 #include "ui/helpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::app::test {
 namespace {
@@ -41,7 +43,8 @@ namespace {
 using std::chrono::milliseconds;
 
 std::vector<QWidget*> TheSixWindows() {
-  return {ui::main, ui::comsetup, ui::Help, ui::alarms, ui::alarmhelp, ui::frmWait};
+  return {qtw::W(ui::main), qtw::W(ui::comsetup), qtw::W(ui::Help), qtw::W(ui::alarms),
+          qtw::W(ui::alarmhelp), qtw::W(ui::frmWait)};
 }
 
 // Notes, in order, each top-level window that receives its first event, and
@@ -74,7 +77,7 @@ protected:
       return com_number == 1 ? pty_.SlavePath() : "/nonexistent/quorvel-com" + std::to_string(com_number);
     });
   }
-  void TearDown() override { link::SetDeviceNameForTesting({}); }
+  void TearDown() override { quorvel::test::RefuseRealPorts(); }
 
   Program::Reporter Recorder() {
     return [this](std::exception_ptr e) { reports_.push_back(e); };
@@ -160,7 +163,7 @@ TEST_F(StartupTest, CloseDuringAPacingWaitEndsAfterTheSequence) {
   bool up_during_last_wait = false;
   bool waiting_during_last_wait = false;
   QTimer::singleShot(0, [&] { ui::main->Button3->Click(); });
-  QTimer::singleShot(milliseconds(500), [&] { ui::main->close(); });
+  QTimer::singleShot(milliseconds(500), [&] { qtw::W(ui::main)->close(); });
   QTimer::singleShot(milliseconds(5000), [&] {
     up_during_last_wait = ui::main->Visible();
     waiting_during_last_wait = ui::frmWait->Visible();
@@ -183,7 +186,7 @@ TEST_F(StartupTest, TitleComesFromTheExecutableNameAndIconIsMainIcon) {
   EXPECT_EQ(program.Application().Title(), expected ? expected : "startup_tests");
   EXPECT_EQ(QApplication::applicationName().toStdString(), program.Application().Title());
   // No display name: the caption is the window's own, nothing appended.
-  EXPECT_EQ(ui::main->windowTitle().toStdString(), "Quorvel Version 3.0 for Tessik");
+  EXPECT_EQ(qtw::W(ui::main)->windowTitle().toStdString(), "Quorvel Version 3.0 for Tessik");
   const QIcon icon = QApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});

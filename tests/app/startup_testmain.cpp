@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "startup_args.h"
+#include "support/realports.h"
 
 namespace quorvel::app::test {
 int argc = 0;
@@ -13,6 +14,7 @@ char** argv = nullptr;
 }  // namespace quorvel::app::test
 
 int main(int argc, char** argv) {
+  quorvel::test::InstallPortGuards();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
   ::testing::InitGoogleTest(&argc, argv);
   quorvel::app::test::argc = argc;

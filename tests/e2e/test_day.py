@@ -2,7 +2,9 @@
 and openbox, driven by clicks, typing and Alt letters, its frames read at the
 pseudo-terminals that stand in for COM 1 to COM 8."""
 
+import glob
 import os
+import subprocess
 import sys
 import termios
 import time
@@ -21,26 +23,13 @@ def frames(*hex_frames):
     return [bytes.fromhex(h) for h in hex_frames]
 
 
-def crash_log_once_it_holds(path, text, timeout=10.0):
-    """The crash log's contents once `text` is in it: the reporter appends a
-    report when its dialog has closed, so the file may lag the dialog."""
-    deadline = time.monotonic() + timeout
-    contents = ""
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path, encoding="latin-1") as f:
-                contents = f.read()
-            if text in contents:
-                break
-        time.sleep(0.05)
-    return contents
-
-
 class DayTest(unittest.TestCase):
     PRESENT = range(1, 9)
+    ADAPTERS: dict = {}
+    GONE = ()
 
     def setUp(self):
-        self.session = e2e.Session(present=self.PRESENT)
+        self.session = e2e.Session(present=self.PRESENT, adapters=self.ADAPTERS, gone=self.GONE)
         self.addCleanup(self.session.close)
         self.app = Quorvel(self.session, EXE)
         self.lines = self.session.lines
@@ -49,6 +38,21 @@ class DayTest(unittest.TestCase):
     def assertFrames(self, com, expected, timeout=5.0):
         got = self.lines.frames(com, len(expected), timeout=timeout)
         self.assertEqual([e2e.hexs(f) for f in got], [e2e.hexs(f) for f in expected])
+
+    def assertLogged(self, text, timeout=10.0):
+        """The crash log comes to hold `text`. The reporter writes it after
+        its dialog has closed, so it is waited for (bounded)."""
+        log = self.app.program.path_beside(".elf")
+        deadline = time.monotonic() + timeout
+        content = ""
+        while time.monotonic() < deadline:
+            if os.path.exists(log):
+                with open(log, encoding="latin-1") as f:
+                    content = f.read()
+                if text in content:
+                    return
+            time.sleep(0.05)
+        self.fail(f"{text!r} not in the crash log {log}: {content[-400:]!r}")
 
     def assertSilent(self, com, quiet=0.5):
         self.assertEqual(e2e.hexs(self.lines.quiet(com, quiet)), "")
@@ -177,15 +181,13 @@ class MissingPortTest(DayTest):
     PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
 
     def test_report_dialog_crash_log_and_the_program_goes_on(self):
-        log = self.app.program.path_beside(".elf")
         self.app.set_port(8)
         self.app.enter("Edit1", "42")
         self.app.click("Send")
         dlg = self.app.report_dialog()
         self.display.key("Return")  # Enter acts as OK
         self.assertTrue(self.display.wait_closed(dlg))
-        self.assertIn("ie_BadId - Specified comport doesn't exist",
-                      crash_log_once_it_holds(log, "ie_BadId"))
+        self.assertLogged("ie_BadId - Specified comport doesn't exist")
         self.assertTrue(self.app.program.running())
         self.app.set_port(1)
         self.app.click("Send")
@@ -213,6 +215,54 @@ class MissingPortTest(DayTest):
         _, status = os.waitpid(pid, 0)
         e2e.CHILDREN.extra_pids.discard(pid)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+
+
+class UsbAdapterTest(DayTest):
+    """A USB adapter that the udev rule gave COM 3, and one pulled from COM 4."""
+    ADAPTERS = {3: "ttyUSB0"}
+    GONE = (4,)
+
+    def test_com_number_opens_the_adapter_and_a_pulled_one_does_not_exist(self):
+        self.app.set_port(3)
+        self.app.enter("Edit1", "7")
+        self.app.click("Send")
+        self.assertFrames("ttyUSB0", frames("02 30 37 03"))
+        self.assertSilent(3, 0.1)  # /dev/ttyS2 is not COM 3 now
+        ispeed, ospeed, cflag = self.lines.line_settings("ttyUSB0")
+        self.assertEqual((ispeed, ospeed), (termios.B1200, termios.B1200))
+        self.assertEqual(cflag & (termios.CSIZE | termios.PARENB | termios.CSTOPB), termios.CS8)
+        # Held as the built-in ports are: another opener is turned away.
+        lock = glob.glob("/var/lock/LCK..ttyUSB0")
+        self.assertEqual(len(lock), 1)
+        with open(lock[0]) as f:
+            self.assertEqual(int(f.read()), self.app.program.pid)
+        self.app.set_port(4)
+        self.app.click("Send")
+        dlg = self.app.report_dialog()
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(dlg))
+        self.assertLogged("ie_BadId - Specified comport doesn't exist")
+        self.assertFalse(os.path.exists("/var/lock/LCK..ttyUSB0"))
+
+
+class HeldPortTest(DayTest):
+    """COM 1 held by another program that opened it plainly (no lock of any kind)."""
+
+    def test_port_another_program_has_open_is_already_open(self):
+        self.lines.verify()  # /dev/ttyS0 is our pseudo-terminal
+        with open("/dev/ttyS0", "rb") as port:  # only the child keeps it open
+            holder = e2e.CHILDREN.add(subprocess.Popen(["sleep", "60"], stdin=port))
+        self.app.enter("Edit1", "1")
+        self.app.click("Send")
+        dlg = self.app.report_dialog()
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(dlg))
+        self.assertLogged("ie_Open - device already open")
+        self.assertSilent(1, 0.1)
+        holder.kill()
+        holder.wait()
+        self.app.click("Send")
+        self.assertFrames(1, frames("02 30 31 03"))
 
 
 if __name__ == "__main__":

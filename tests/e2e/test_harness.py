@@ -1,6 +1,7 @@
 """The harness itself: its guard over /dev/ttyS*, and real X input reaching a
 trivial Qt program whose bytes come out at the pseudo-terminal masters."""
 
+import contextlib
 import os
 import subprocess
 import sys
@@ -21,7 +22,7 @@ class GuardTest(unittest.TestCase):
         for com in range(1, 8):
             with self.subTest(com=com):
                 st = os.stat(f"/dev/ttyS{com - 1}")
-                self.assertEqual(st.st_rdev, os.fstat(self.lines.slaves[com]).st_rdev)
+                self.assertEqual(st.st_rdev, os.stat(self.lines.slave_paths[com]).st_rdev)
                 self.assertNotEqual(os.major(st.st_rdev), 4, "a real serial device is visible")
         self.assertFalse(os.path.lexists("/dev/ttyS7"))
 
@@ -32,6 +33,40 @@ class GuardTest(unittest.TestCase):
             ("one port bound over another",
              ["mount", "--bind", self.lines.slave_paths[2], "/dev/ttyS0"], ["umount", "/dev/ttyS0"]),
             ("a port more than meant", ["touch", "/dev/ttyS9"], ["rm", "/dev/ttyS9"]),
+        ]
+        for what, spoil, undo in cases:
+            with self.subTest(what):
+                subprocess.run(spoil, check=True)
+                with self.assertRaises(e2e.HarnessRefusal):
+                    self.lines.verify()
+                subprocess.run(undo, check=True)
+                self.lines.verify()
+
+    def test_holds_only_masters_and_a_lock_folder_of_its_own(self):
+        mine = set()
+        for fd in os.listdir("/proc/self/fd"):
+            with contextlib.suppress(OSError):
+                mine.add(os.stat(f"/proc/self/fd/{fd}").st_rdev)
+        for com in range(1, 9):
+            with self.subTest(com=com):
+                self.assertNotIn(self.lines.rdevs[com], mine, "the harness holds a slave")
+                self.assertEqual(self.lines.read(com, 1, timeout=0.05), b"")  # EIO waited through
+        self.assertEqual(os.listdir("/var/lock"), [])
+        with open("/proc/self/mountinfo") as f:
+            self.assertIn(" quorvel-e2e-lock ", f.read())
+
+    def test_adapter_links_are_checked_too(self):
+        self.lines.close()
+        self.lines = e2e.SerialLines(present=range(1, 8), adapters={3: "ttyUSB0"}, gone=[4])
+        self.assertEqual(os.path.realpath("/dev/serial/by-com/COM3"), "/dev/ttyUSB0")
+        self.assertFalse(os.path.exists("/dev/serial/by-com/COM4"))
+        cases = [
+            ("an adapter more than meant", ["touch", "/dev/ttyUSB1"], ["rm", "/dev/ttyUSB1"]),
+            ("a link to a real port",
+             ["ln", "-sfn", "/dev/ttyS0", "/dev/serial/by-com/COM3"],
+             ["ln", "-sfn", "../../ttyUSB0", "/dev/serial/by-com/COM3"]),
+            ("another device bound over the adapter",
+             ["mount", "--bind", "/dev/null", "/dev/ttyUSB0"], ["umount", "/dev/ttyUSB0"]),
         ]
         for what, spoil, undo in cases:
             with self.subTest(what):

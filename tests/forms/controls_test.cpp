@@ -5,6 +5,7 @@
 #include "forms/tmemo.h"
 #include "forms/tradiogroup.h"
 #include "testsupport.h"
+#include "support/qtwidgets.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -37,14 +38,14 @@ TEST(MainMenu, ItemsRunTheirCommandsWithTheItemAsSender) {
   help->OnClick = [&](TObject* s) { senders.push_back(s); };
   ASSERT_TRUE(test::ShowActive(&form));
 
-  exit->Action()->trigger();
-  QTest::keyClick(&form, Qt::Key_H, Qt::AltModifier);
+  qtw::W(exit)->trigger();
+  QTest::keyClick(qtw::W(qtw::W(qtw::W(form))), Qt::Key_H, Qt::AltModifier);
   EXPECT_TRUE(test::PumpUntil([&] { return senders.size() == 2; }));
   EXPECT_EQ(senders, (std::vector<TObject*>{exit, help}));
-  EXPECT_EQ(menu->Bar()->actions().size(), 2);
+  EXPECT_EQ(qtw::W(menu)->actions().size(), 2);
   EXPECT_EQ(file->Items(), (std::vector<TMenuItem*>{exit}));
-  EXPECT_NE(file->Action()->menu(), nullptr);
-  EXPECT_EQ(help->Action()->menu(), nullptr);
+  EXPECT_NE(qtw::W(file)->menu(), nullptr);
+  EXPECT_EQ(qtw::W(help)->menu(), nullptr);
 }
 
 TEST(MainMenu, ClickOfTheBarCommandRunsIt) {
@@ -56,8 +57,8 @@ TEST(MainMenu, ClickOfTheBarCommandRunsIt) {
   int clicks = 0;
   help->OnClick = [&](TObject*) { ++clicks; };
   ASSERT_TRUE(test::ShowActive(&form));
-  const QRect place = menu->Bar()->actionGeometry(help->Action());
-  QTest::mouseClick(menu->Bar(), Qt::LeftButton, {}, place.center());
+  const QRect place = qtw::W(menu)->actionGeometry(qtw::W(help));
+  QTest::mouseClick(qtw::W(menu), Qt::LeftButton, {}, place.center());
   EXPECT_TRUE(test::PumpUntil([&] { return clicks == 1; }));
 }
 
@@ -77,9 +78,9 @@ protected:
 TEST_F(RadioGroupTest, ItemIndexFollowsClicksAndArrowKeys) {
   ASSERT_TRUE(test::ShowActive(&form_));
   EXPECT_EQ(group_->ItemIndex(), 0);
-  QTest::mouseClick(group_->Item(2), Qt::LeftButton);
+  QTest::mouseClick(qtw::ItemOf(group_, 2), Qt::LeftButton);
   EXPECT_EQ(group_->ItemIndex(), 2);
-  QTest::keyClick(group_->Item(2), Qt::Key_Up);
+  QTest::keyClick(qtw::ItemOf(group_, 2), Qt::Key_Up);
   EXPECT_EQ(group_->ItemIndex(), 1);
   group_->SetItemIndex(-1);
   EXPECT_EQ(group_->ItemIndex(), -1);
@@ -88,11 +89,11 @@ TEST_F(RadioGroupTest, ItemIndexFollowsClicksAndArrowKeys) {
 }
 
 TEST_F(RadioGroupTest, ItemsShareTheHeightBelowTheCaptionEvenly) {
-  const int text_height = QFontMetrics(group_->font()).height();
+  const int text_height = QFontMetrics(qtw::W(group_)->font()).height();
   const int usable = 89 - text_height - 5;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const QRect item = group_->Item(i)->geometry();
+    const QRect item = qtw::ItemOf(group_, i)->geometry();
     EXPECT_EQ(item.height(), usable / 3);
     EXPECT_EQ(item.top(), text_height + 1 + (usable % 3) / 2 + i * (usable / 3));
     EXPECT_EQ(item.left(), 8);
@@ -103,11 +104,11 @@ TEST_F(RadioGroupTest, ItemsShareTheHeightBelowTheCaptionEvenly) {
 TEST_F(RadioGroupTest, TabReachesOnlyTheChosenItem) {
   group_->SetItemIndex(1);
   std::vector<bool> tab_stops;
-  for (int i = 0; i < 3; ++i) tab_stops.push_back(group_->Item(i)->focusPolicy() & Qt::TabFocus);
+  for (int i = 0; i < 3; ++i) tab_stops.push_back(qtw::ItemOf(group_, i)->focusPolicy() & Qt::TabFocus);
   EXPECT_EQ(tab_stops, (std::vector<bool>{false, true, false}));
   ASSERT_TRUE(test::ShowActive(&form_));
-  group_->setFocus();
-  EXPECT_EQ(QApplication::focusWidget(), group_->Item(1));
+  qtw::W(group_)->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), qtw::ItemOf(group_, 1));
 }
 
 TEST(Memo, KeepsTheLinesExactlyAndCannotBeChangedButCopied) {
@@ -118,13 +119,13 @@ TEST(Memo, KeepsTheLinesExactlyAndCannotBeChangedButCopied) {
   memo->SetLines(lines);
   EXPECT_EQ(memo->Lines(), lines);
   ASSERT_TRUE(test::ShowActive(&form));
-  memo->setFocus();
-  EXPECT_EQ(QApplication::focusWidget(), memo);
-  QTest::keyClicks(memo, "typed");
-  QTest::keyClick(memo, Qt::Key_Delete);
+  qtw::W(memo)->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), qtw::W(memo));
+  QTest::keyClicks(qtw::W(memo), "typed");
+  QTest::keyClick(qtw::W(memo), Qt::Key_Delete);
   EXPECT_EQ(memo->Lines(), lines);
-  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(qtw::W(memo), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(qtw::W(memo), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
             "   -  Select the Alarm Settings.\n\nend  \nx");
 }
@@ -137,12 +138,12 @@ TEST(Memo, CaretMovesAndScrollsHiddenTextIntoView) {
   for (int i = 0; i < 30; ++i) lines.push_back("line " + std::to_string(i));
   memo->SetLines(lines);
   ASSERT_TRUE(test::ShowActive(&form));
-  memo->setFocus();
-  EXPECT_FALSE(memo->verticalScrollBar()->isVisible());
-  EXPECT_EQ(memo->textCursor().position(), 0);
-  for (int i = 0; i < 20; ++i) QTest::keyClick(memo, Qt::Key_Down);
-  EXPECT_EQ(memo->textCursor().blockNumber(), 20);
-  EXPECT_GT(memo->verticalScrollBar()->value(), 0);
+  qtw::W(memo)->setFocus();
+  EXPECT_FALSE(qtw::W(memo)->verticalScrollBar()->isVisible());
+  EXPECT_EQ(qtw::W(memo)->textCursor().position(), 0);
+  for (int i = 0; i < 20; ++i) QTest::keyClick(qtw::W(memo), Qt::Key_Down);
+  EXPECT_EQ(qtw::W(memo)->textCursor().blockNumber(), 20);
+  EXPECT_GT(qtw::W(memo)->verticalScrollBar()->value(), 0);
 }
 
 TEST(Memo, WrapsAtTheRightEdge) {
@@ -151,10 +152,10 @@ TEST(Memo, WrapsAtTheRightEdge) {
   memo->SetBounds(0, 0, 120, 200);
   memo->SetLines({"a line far too long for a box of one hundred and twenty pixels"});
   form.Show();
-  const QTextLayout* layout = memo->document()->firstBlock().layout();
+  const QTextLayout* layout = qtw::W(memo)->document()->firstBlock().layout();
   ASSERT_GT(layout->lineCount(), 1);
   for (int i = 0; i < layout->lineCount(); ++i) {
-    EXPECT_LE(layout->lineAt(i).naturalTextWidth(), memo->viewport()->width());
+    EXPECT_LE(layout->lineAt(i).naturalTextWidth(), qtw::W(memo)->viewport()->width());
   }
 }
 
@@ -163,9 +164,9 @@ TEST(Controls, LabelsAndBevelsTakeNoInput) {
   auto* label = new TLabel(&form);
   label->SetCaption("Level:");
   auto* bevel = new TBevel(&form);
-  EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(bevel->focusPolicy(), Qt::NoFocus);
-  EXPECT_TRUE(bevel->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(qtw::W(label)->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(qtw::W(bevel)->focusPolicy(), Qt::NoFocus);
+  EXPECT_TRUE(qtw::W(bevel)->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(label->Caption(), "Level:");
   EXPECT_FALSE(label->WordWrap());
 }
@@ -177,9 +178,9 @@ TEST(Controls, CheckBoxCheckedFollowsClicks) {
   box->SetBounds(80, 176, 201, 17);
   ASSERT_TRUE(test::ShowActive(&form));
   EXPECT_FALSE(box->Checked());
-  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(190, 8));  // right of the text
+  QTest::mouseClick(qtw::W(box), Qt::LeftButton, {}, QPoint(190, 8));  // right of the text
   EXPECT_TRUE(box->Checked());
-  QTest::keyClick(box, Qt::Key_Space);
+  QTest::keyClick(qtw::W(box), Qt::Key_Space);
   EXPECT_FALSE(box->Checked());
 }
 
@@ -187,16 +188,16 @@ TEST(Controls, FontNameHeightBoldAndColorApply) {
   TForm form(nullptr);
   auto* label = new TLabel(&form);
   label->SetFont(TFont{.height_px = 16, .bold = true, .color = clRed});
-  EXPECT_EQ(label->font().pixelSize(), 16);
-  EXPECT_TRUE(label->font().bold());
-  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(qtw::W(label)->font().pixelSize(), 16);
+  EXPECT_TRUE(qtw::W(label)->font().bold());
+  EXPECT_EQ(qtw::W(label)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   // MS Sans Serif from fonts-wine; its bold from Liberation Sans.
   if (QFontDatabase::families().contains("MS Sans Serif")) {
-    EXPECT_EQ(QFontInfo(ToQFont(TFont{})).family(), "MS Sans Serif");
+    EXPECT_EQ(QFontInfo(forms::qt::ToQFont(TFont{})).family(), "MS Sans Serif");
   }
   if (QFontDatabase::families().contains("Liberation Sans")) {
-    EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
-    EXPECT_TRUE(QFontInfo(label->font()).bold());
+    EXPECT_EQ(QFontInfo(qtw::W(label)->font()).family(), "Liberation Sans");
+    EXPECT_TRUE(QFontInfo(qtw::W(label)->font()).bold());
   }
 }
 

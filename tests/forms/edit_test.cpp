@@ -1,6 +1,7 @@
 #include "forms/tedit.h"
 
 #include "testsupport.h"
+#include "support/qtwidgets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,12 +23,12 @@ protected:
     edit_ = new TEdit(form_.get());
     edit_->SetBounds(8, 8, 120, 21);
     ASSERT_TRUE(test::ShowActive(form_.get()));
-    edit_->setFocus();
+    qtw::W(edit_)->setFocus();
   }
 
   void Paste(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
-    QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(qtw::W(edit_), Qt::Key_V, Qt::ControlModifier);
   }
 
   std::unique_ptr<TForm> form_;
@@ -40,17 +41,17 @@ TEST_F(EditTest, MaxLengthNeverShortensTextAlreadyInTheBox) {
   EXPECT_EQ(edit_->Text(), "0123456789");
   EXPECT_EQ(edit_->MaxLength(), 8);
   // Nothing more goes in until the box holds fewer than 8 characters.
-  edit_->end(false);
-  QTest::keyClick(edit_, Qt::Key_A);
+  qtw::W(edit_)->end(false);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_A);
   EXPECT_EQ(edit_->Text(), "0123456789");
-  QTest::keyClick(edit_, Qt::Key_Backspace);
-  QTest::keyClick(edit_, Qt::Key_A);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_A);
   EXPECT_EQ(edit_->Text(), "012345678");
-  QTest::keyClick(edit_, Qt::Key_Backspace);
-  QTest::keyClick(edit_, Qt::Key_A);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_A);
   EXPECT_EQ(edit_->Text(), "01234567");
-  QTest::keyClick(edit_, Qt::Key_Backspace);
-  QTest::keyClick(edit_, Qt::Key_A);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_A);
   EXPECT_EQ(edit_->Text(), "0123456a");
 }
 
@@ -62,7 +63,7 @@ TEST_F(EditTest, SetTextIsNotLimited) {
 
 TEST_F(EditTest, NinthTypedCharacterIsRefused) {
   edit_->SetMaxLength(8);
-  QTest::keyClicks(edit_, "123456789");
+  QTest::keyClicks(qtw::W(edit_), "123456789");
   EXPECT_EQ(edit_->Text(), "12345678");
 }
 
@@ -83,7 +84,7 @@ TEST_F(EditTest, PasteIsCutToWhatFits) {
     edit_->SetMaxLength(0);
     edit_->SetText(c.before);
     edit_->SetMaxLength(8);
-    edit_->end(false);
+    qtw::W(edit_)->end(false);
     Paste(QString::fromLatin1(c.pasted));
     EXPECT_EQ(edit_->Text(), c.after);
   }
@@ -95,35 +96,35 @@ TEST_F(EditTest, LimitSetByTheChangeHandlerKeepsAFirstLongPaste) {
   edit_->OnChange = [](TObject* sender) { static_cast<TEdit*>(sender)->SetMaxLength(8); };
   Paste("0123456789");
   EXPECT_EQ(edit_->Text(), "0123456789");
-  QTest::keyClick(edit_, Qt::Key_X);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_X);
   EXPECT_EQ(edit_->Text(), "0123456789");
 }
 
 TEST_F(EditTest, CursorAndSelectionSurviveAChangeOfTheQtLimit) {
   edit_->SetText("0123456789");
-  edit_->setSelection(6, -4);  // "2345", cursor at 2
+  qtw::W(edit_)->setSelection(6, -4);  // "2345", cursor at 2
   edit_->SetMaxLength(8);      // Qt's limit goes from none to 10
-  EXPECT_EQ(edit_->selectedText(), "2345");
-  EXPECT_EQ(edit_->cursorPosition(), 2);
+  EXPECT_EQ(qtw::W(edit_)->selectedText(), "2345");
+  EXPECT_EQ(qtw::W(edit_)->cursorPosition(), 2);
 
-  edit_->setSelection(1, 3);  // cursor at 4
+  qtw::W(edit_)->setSelection(1, 3);  // cursor at 4
   edit_->SetMaxLength(9);
-  EXPECT_EQ(edit_->selectedText(), "123");
-  EXPECT_EQ(edit_->cursorPosition(), 4);
+  EXPECT_EQ(qtw::W(edit_)->selectedText(), "123");
+  EXPECT_EQ(qtw::W(edit_)->cursorPosition(), 4);
 }
 
 TEST_F(EditTest, DeletingInTheMiddleOfALongTextKeepsTheCaretThere) {
   edit_->SetText("abcdefghij");
   edit_->SetMaxLength(8);
-  edit_->setCursorPosition(5);
-  QTest::keyClick(edit_, Qt::Key_Backspace);  // Qt's limit shrinks to 9
+  qtw::W(edit_)->setCursorPosition(5);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);  // Qt's limit shrinks to 9
   EXPECT_EQ(edit_->Text(), "abcdfghij");
-  EXPECT_EQ(edit_->cursorPosition(), 4);
-  QTest::keyClick(edit_, Qt::Key_Backspace);
-  QTest::keyClick(edit_, Qt::Key_Backspace);  // 7 left: one more fits
-  QTest::keyClicks(edit_, "XY");
+  EXPECT_EQ(qtw::W(edit_)->cursorPosition(), 4);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);  // 7 left: one more fits
+  QTest::keyClicks(qtw::W(edit_), "XY");
   EXPECT_EQ(edit_->Text(), "abXfghij");
-  EXPECT_EQ(edit_->cursorPosition(), 3);
+  EXPECT_EQ(qtw::W(edit_)->cursorPosition(), 3);
 }
 
 TEST_F(EditTest, OnChangeAfterEveryChangeWithTheBoxAsSender) {
@@ -132,10 +133,10 @@ TEST_F(EditTest, OnChangeAfterEveryChangeWithTheBoxAsSender) {
     ASSERT_EQ(sender, edit_);
     seen.push_back(static_cast<TEdit*>(sender)->Text());
   };
-  QTest::keyClicks(edit_, "ab");
+  QTest::keyClicks(qtw::W(edit_), "ab");
   edit_->SetText("xyz");
   edit_->SetText("xyz");  // no change, no event
-  QTest::keyClick(edit_, Qt::Key_Backspace);
+  QTest::keyClick(qtw::W(edit_), Qt::Key_Backspace);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "xyz", "xy"}));
 }
 
@@ -155,16 +156,16 @@ TEST(Latin1, OneBytePerCharacterAndQuestionMarkForTheRest) {
   for (const Case& c : kCases) {
     const QString text = QString::fromUtf16(c.text);
     SCOPED_TRACE(text.toStdString());
-    EXPECT_EQ(ToAnsi(text), c.bytes);
+    EXPECT_EQ(qt::ToAnsi(text), c.bytes);
   }
-  EXPECT_EQ(FromAnsi("\xe9t\xe9"), QString::fromUtf16(u"\u00e9t\u00e9"));
+  EXPECT_EQ(qt::FromAnsi("\xe9t\xe9"), QString::fromUtf16(u"\u00e9t\u00e9"));
 }
 
 TEST_F(EditTest, TextRoundTripsTheEightBitCodePage) {
   edit_->SetText("caf\xe9");
-  EXPECT_EQ(edit_->text(), QString::fromUtf16(u"caf\u00e9"));
+  EXPECT_EQ(qtw::W(edit_)->text(), QString::fromUtf16(u"caf\u00e9"));
   EXPECT_EQ(edit_->Text(), "caf\xe9");
-  edit_->setText(QString::fromUtf16(u"\u03a9=1"));
+  qtw::W(edit_)->setText(QString::fromUtf16(u"\u03a9=1"));
   EXPECT_EQ(edit_->Text(), "?=1");
 }
 

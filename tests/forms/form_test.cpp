@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include "sys/exception.h"
 #include "testsupport.h"
+#include "support/qtwidgets.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 
 // Runs `step` as a message of the loop, once it is running.
 void Later(std::function<void()> step, int ms = 0) {
-  QTimer::singleShot(ms, Application, std::move(step));
+  QTimer::singleShot(ms, qtw::W(qtw::W(qtw::App())), std::move(step));
 }
 
 // A dialog with an edit box and two buttons that count their clicks.
@@ -70,14 +71,14 @@ TEST(Form, ShowModalReturnsCancelForEveryWayOfClosing) {
   const std::vector<std::pair<const char*, std::function<void(TForm*)>>> kWays = {
       {"Close", [](TForm* f) { f->Close(); }},
       {"Hide", [](TForm* f) { f->Hide(); }},
-      {"close box", [](TForm* f) { PressCloseBox(f); }},
+      {"close box", [](TForm* f) { PressCloseBox(qtw::W(f)); }},
   };
   for (const auto& [name, close] : kWays) {
     SCOPED_TRACE(name);
     Dialog d;
     bool was_modal = false;
     Later([&] {
-      was_modal = d.form->isVisible() && QGuiApplication::modalWindow() != nullptr;
+      was_modal = qtw::W(d.form)->isVisible() && QGuiApplication::modalWindow() != nullptr;
       close(d.form.get());
     });
     EXPECT_EQ(d.form->ShowModal(), mrCancel);
@@ -97,22 +98,22 @@ TEST(Form, EscapeClosesNothingAndEnterPressesOnlyTheFocusedButton) {
   Dialog d;
   std::vector<std::string> log;
   Later([&] {
-    d.edit->setFocus();
-    QTest::keyClick(d.edit, Qt::Key_Return);  // no default button to press
-    QTest::keyClick(d.edit, Qt::Key_Escape);
+    qtw::W(d.edit)->setFocus();
+    QTest::keyClick(qtw::W(d.edit), Qt::Key_Return);  // no default button to press
+    QTest::keyClick(qtw::W(d.edit), Qt::Key_Escape);
     log.push_back("edit: " + std::to_string(d.ok_clicks + d.cancel_clicks));
-    d.cancel->setFocus();
-    QTest::keyClick(d.cancel, Qt::Key_Return);
-    QTest::keyClick(d.cancel, Qt::Key_Enter);
-    QTest::keyClick(d.cancel, Qt::Key_Escape);
+    qtw::W(d.cancel)->setFocus();
+    QTest::keyClick(qtw::W(d.cancel), Qt::Key_Return);
+    QTest::keyClick(qtw::W(d.cancel), Qt::Key_Enter);
+    QTest::keyClick(qtw::W(d.cancel), Qt::Key_Escape);
     log.push_back("cancel: " + std::to_string(d.ok_clicks) + "/" + std::to_string(d.cancel_clicks));
-    log.push_back(d.form->isVisible() ? "still open" : "closed");
+    log.push_back(qtw::W(d.form)->isVisible() ? "still open" : "closed");
     d.form->Close();
   });
   d.form->ShowModal();
   EXPECT_EQ(log, (std::vector<std::string>{"edit: 0", "cancel: 0/2", "still open"}));
-  EXPECT_FALSE(d.ok->isDefault());
-  EXPECT_FALSE(d.cancel->isDefault());
+  EXPECT_FALSE(qtw::W(d.ok)->isDefault());
+  EXPECT_FALSE(qtw::W(d.cancel)->isDefault());
 }
 
 TEST(Form, AcceptedCloseHidesAndVetoesNoQuit) {
@@ -121,7 +122,7 @@ TEST(Form, AcceptedCloseHidesAndVetoesNoQuit) {
   first.form->Show();
   second.form->Show();
   // Qt stops closing all windows at the first that ignores its close event.
-  EXPECT_TRUE(first.form->close());
+  EXPECT_TRUE(qtw::W(first.form)->close());
   second.form->Show();
   first.form->Show();
   QApplication::closeAllWindows();
@@ -141,7 +142,7 @@ TEST(Form, ShowModalAndMessageProcessingStillWorkAfterTerminate) {
   EXPECT_TRUE(test::PumpUntil([&] { return dispatched; }));
 
   std::vector<std::string> log;
-  Later([&] { log.push_back(d.form->isVisible() ? "open" : "not open"); }, 50);
+  Later([&] { log.push_back(qtw::W(d.form)->isVisible() ? "open" : "not open"); }, 50);
   Later([&] {
     log.push_back("closing");
     d.form->Close();
@@ -163,21 +164,21 @@ TEST(Form, MainFormClosedDuringANestedWaitEndsRunAfterTheHandler) {
   std::vector<std::string> log;
   Later([&] {
     // The "handler": a wait of several rounds of message processing.
-    Later([&] { PressCloseBox(main_form); }, 20);
+    Later([&] { PressCloseBox(qtw::W(main_form)); }, 20);
     Later([&] { main_form->Close(); }, 40);
     for (int i = 0; i < 10; ++i) Application->ProcessMessagesFor(10ms);
-    log.push_back(main_form->isVisible() ? "visible in handler" : "hidden in handler");
+    log.push_back(qtw::W(main_form)->isVisible() ? "visible in handler" : "hidden in handler");
     log.push_back(Application->Terminated() ? "quit noted" : "no quit");
   });
   EXPECT_EQ(Application->Run(), 0);
-  log.push_back(main_form->isVisible() ? "visible after Run" : "hidden after Run");
+  log.push_back(qtw::W(main_form)->isVisible() ? "visible after Run" : "hidden after Run");
   EXPECT_EQ(log, (std::vector<std::string>{"visible in handler", "quit noted",
                                            "hidden after Run"}));
 }
 
 TEST(Form, MainFormCloseBoxAtTheTopLevelEndsRun) {
   TForm* main_form = Application->MainForm();
-  Later([&] { PressCloseBox(main_form); });
+  Later([&] { PressCloseBox(qtw::W(main_form)); });
   EXPECT_EQ(Application->Run(), 0);
   EXPECT_FALSE(main_form->Visible());
 }
@@ -187,22 +188,22 @@ TEST(Form, BareMnemonicPressesItsButtonUnlessAnEditBoxHasTheFocus) {
   d.form->SetBareMnemonics(true);
   ASSERT_TRUE(test::ShowActive(d.form.get()));
 
-  d.edit->setFocus();
-  QTest::keyClick(d.edit, Qt::Key_O);
+  qtw::W(d.edit)->setFocus();
+  QTest::keyClick(qtw::W(d.edit), Qt::Key_O);
   EXPECT_EQ(d.edit->Text(), "o");
   EXPECT_EQ(d.ok_clicks, 0);
 
-  d.cancel->setFocus();
-  QTest::keyClick(d.cancel, Qt::Key_O);
+  qtw::W(d.cancel)->setFocus();
+  QTest::keyClick(qtw::W(d.cancel), Qt::Key_O);
   EXPECT_EQ(d.ok_clicks, 1);
-  QTest::keyClick(d.cancel, Qt::Key_C, Qt::ShiftModifier);
+  QTest::keyClick(qtw::W(d.cancel), Qt::Key_C, Qt::ShiftModifier);
   EXPECT_EQ(d.cancel_clicks, 1);
-  QTest::keyClick(d.cancel, Qt::Key_X);  // no such mnemonic
+  QTest::keyClick(qtw::W(d.cancel), Qt::Key_X);  // no such mnemonic
   EXPECT_EQ(d.ok_clicks + d.cancel_clicks, 2);
 
   // Alt+letter works from the edit box too.
-  d.edit->setFocus();
-  QTest::keyClick(d.edit, Qt::Key_C, Qt::AltModifier);
+  qtw::W(d.edit)->setFocus();
+  QTest::keyClick(qtw::W(d.edit), Qt::Key_C, Qt::AltModifier);
   EXPECT_TRUE(test::PumpUntil([&] { return d.cancel_clicks == 2; }));
   EXPECT_EQ(d.edit->Text(), "o");
 }
@@ -210,10 +211,10 @@ TEST(Form, BareMnemonicPressesItsButtonUnlessAnEditBoxHasTheFocus) {
 TEST(Form, BareLetterDoesNothingWithoutBareMnemonics) {
   Dialog d;
   ASSERT_TRUE(test::ShowActive(d.form.get()));
-  d.cancel->setFocus();
-  QTest::keyClick(d.cancel, Qt::Key_O);
+  qtw::W(d.cancel)->setFocus();
+  QTest::keyClick(qtw::W(d.cancel), Qt::Key_O);
   EXPECT_EQ(d.ok_clicks, 0);
-  QTest::keyClick(d.cancel, Qt::Key_O, Qt::AltModifier);
+  QTest::keyClick(qtw::W(d.cancel), Qt::Key_O, Qt::AltModifier);
   EXPECT_TRUE(test::PumpUntil([&] { return d.ok_clicks == 1; }));
 }
 
@@ -221,12 +222,12 @@ TEST(Form, FocusGoesToTheActiveControlFirstAndBackToTheLastOneLater) {
   Dialog d;
   d.form->SetActiveControl(d.cancel);
   ASSERT_TRUE(test::ShowActive(d.form.get()));
-  EXPECT_EQ(QApplication::focusWidget(), d.cancel);
+  EXPECT_EQ(QApplication::focusWidget(), qtw::W(d.cancel));
 
-  d.edit->setFocus();
+  qtw::W(d.edit)->setFocus();
   d.form->Hide();
   ASSERT_TRUE(test::ShowActive(d.form.get()));
-  EXPECT_EQ(QApplication::focusWidget(), d.edit);
+  EXPECT_EQ(QApplication::focusWidget(), qtw::W(d.edit));
 }
 
 TEST(Form, FocusIsGivenBackAcrossModalShowings) {
@@ -234,23 +235,23 @@ TEST(Form, FocusIsGivenBackAcrossModalShowings) {
   d.form->SetActiveControl(d.ok);
   QWidget* first = nullptr;
   Later([&] {
-    d.form->activateWindow();
+    qtw::W(d.form)->activateWindow();
     test::PumpUntil([&] { return QApplication::focusWidget() != nullptr; });
     first = QApplication::focusWidget();
-    d.cancel->setFocus();
+    qtw::W(d.cancel)->setFocus();
     d.form->Close();
   });
   d.form->ShowModal();
   QWidget* second = nullptr;
   Later([&] {
-    d.form->activateWindow();
+    qtw::W(d.form)->activateWindow();
     test::PumpUntil([&] { return QApplication::focusWidget() != nullptr; });
     second = QApplication::focusWidget();
     d.form->Close();
   });
   d.form->ShowModal();
-  EXPECT_EQ(first, d.ok);
-  EXPECT_EQ(second, d.cancel);
+  EXPECT_EQ(first, qtw::W(d.ok));
+  EXPECT_EQ(second, qtw::W(d.cancel));
 }
 
 // The wait window: shown in front of the main window and hidden again, the
@@ -261,9 +262,9 @@ TEST(Form, HidingAnActiveWindowActivatesTheMainWindowAgain) {
   TForm wait(nullptr);
   wait.SetBorderStyle(bsNone);
   wait.Show();
-  ASSERT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == &wait; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == qtw::W(wait); }));
   wait.Hide();
-  EXPECT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == main_form; }));
+  EXPECT_TRUE(test::PumpUntil([&] { return QApplication::activeWindow() == qtw::W(main_form); }));
   main_form->Hide();
 }
 
@@ -271,19 +272,19 @@ TEST(Form, FirstShowingCenteredLaterOnesWhereItWasLeft) {
   Dialog d;  // fixed dialog frame: 3 px each side, caption 19 px
   d.form->Show();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(d.form->pos(), QPoint((screen.width() - (240 + 6)) / 2,
+  EXPECT_EQ(qtw::W(d.form)->pos(), QPoint((screen.width() - (240 + 6)) / 2,
                                   (screen.height() - (120 + 25)) / 2));
-  d.form->move(17, 29);
+  qtw::W(d.form)->move(17, 29);
   d.form->Hide();
   d.form->Show();
-  EXPECT_EQ(d.form->pos(), QPoint(17, 29));
+  EXPECT_EQ(qtw::W(d.form)->pos(), QPoint(17, 29));
 }
 
 TEST(Form, DesignedPositionIsKept) {
   TForm form(nullptr);
   form.SetDesignedPosition(605, 242);
   form.Show();
-  EXPECT_EQ(form.pos(), QPoint(605, 242));
+  EXPECT_EQ(qtw::W(&form)->pos(), QPoint(605, 242));
 }
 
 TEST(Form, OuterSizeUsesClassicMetricsWithoutAReportedFrame) {
@@ -311,7 +312,7 @@ TEST(Form, OuterSizeUsesClassicMetricsWithoutAReportedFrame) {
     test::PumpUntil([] { return false; }, 20ms);
     EXPECT_EQ(form.ClientWidth(), c.client_width);
     EXPECT_EQ(form.ClientHeight(), c.client_height);
-    EXPECT_EQ(form.Client()->y(), c.menu ? kMenuBarHeight : 0);
+    EXPECT_EQ(qtw::ClientOf(&form)->y(), c.menu ? kMenuBarHeight : 0);
   }
 }
 
@@ -319,9 +320,9 @@ TEST(Form, DialogFrameIsFixedWithTheCloseBoxOnly) {
   TForm form(nullptr);
   form.SetBorderStyle(bsDialog);
   form.SetClientSize(200, 100);
-  EXPECT_EQ(form.minimumSize(), QSize(200, 100));
-  EXPECT_EQ(form.maximumSize(), QSize(200, 100));
-  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_EQ(qtw::W(&form)->minimumSize(), QSize(200, 100));
+  EXPECT_EQ(qtw::W(&form)->maximumSize(), QSize(200, 100));
+  const Qt::WindowFlags flags = qtw::W(&form)->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -350,17 +351,17 @@ TEST(Form, MnemonicLettersWorkInAModalShowingFromARadioItem) {
     d.ok->OnClick = [&](TObject*) { d.form->Close(); };
     bool closed_by_letter = false;
     Later([&] {
-      test::PumpUntil([&] { return d.form->isActiveWindow(); });
-      QTest::mouseClick(group->Item(1), Qt::LeftButton);
+      test::PumpUntil([&] { return qtw::W(d.form)->isActiveWindow(); });
+      QTest::mouseClick(qtw::ItemOf(group, 1), Qt::LeftButton);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, mods);
-      closed_by_letter = test::PumpUntil([&] { return !d.form->isVisible(); });
+      closed_by_letter = test::PumpUntil([&] { return !qtw::W(d.form)->isVisible(); });
       d.form->Close();
     });
     d.form->ShowModal();
     EXPECT_TRUE(closed_by_letter);
     EXPECT_EQ(group->ItemIndex(), 1);
     // The main window is active again once the modal showing has ended.
-    EXPECT_TRUE(test::PumpUntil([&] { return main_form->isActiveWindow(); }));
+    EXPECT_TRUE(test::PumpUntil([&] { return qtw::W(main_form)->isActiveWindow(); }));
     main_form->Hide();
   }
 }

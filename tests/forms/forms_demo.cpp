@@ -11,6 +11,7 @@
 #include "forms/tmemo.h"
 #include "forms/tradiogroup.h"
 #include "forms/ttimer.h"
+#include "support/qtwidgets.h"
 
 #include <QFontInfo>
 #include <QTimer>
@@ -145,17 +146,17 @@ int main(int argc, char** argv) {
   auto* demo = app.CreateForm<DemoForm>();
   if (focus_memo) demo->SetActiveControl(demo->memo);
   auto* setup = app.CreateForm<DemoDialog>();
-  if (dialog) QTimer::singleShot(300, &app, [setup] { setup->ShowModal(); });
-  QTimer::singleShot(1000, &app, [] {
+  if (dialog) QTimer::singleShot(300, qtw::W(qtw::W(qtw::W(app))), [setup] { setup->ShowModal(); });
+  QTimer::singleShot(1000, qtw::W(qtw::W(qtw::W(app))), [] {
     // What the window system made of the main window, for the record.
     TForm* form = Application->MainForm();
-    const QMargins m = form->OuterMargins();
+    const QMargins m = qtw::Margins(form->OuterMargins());
     std::fprintf(stderr, "frame %d %d %d %d, window %dx%d, client %dx%d, regular %s, bold %s\n",
-                 m.left(), m.top(), m.right(), m.bottom(), form->width(), form->height(),
+                 m.left(), m.top(), m.right(), m.bottom(), qtw::W(form)->width(), qtw::W(form)->height(),
                  form->ClientWidth(), form->ClientHeight(),
-                 QFontInfo(ToQFont(TFont{})).family().toStdString().c_str(),
-                 QFontInfo(ToQFont(TFont{.bold = true})).family().toStdString().c_str());
+                 QFontInfo(qt::ToQFont(TFont{})).family().toStdString().c_str(),
+                 QFontInfo(qt::ToQFont(TFont{.bold = true})).family().toStdString().c_str());
   });
-  if (seconds > 0) QTimer::singleShot(seconds * 1000, &app, [] { Application->Terminate(); });
+  if (seconds > 0) QTimer::singleShot(seconds * 1000, qtw::W(qtw::W(qtw::W(app))), [] { Application->Terminate(); });
   return app.Run();
 }

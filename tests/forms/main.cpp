@@ -3,6 +3,7 @@
 // included).
 #include "forms/tapplication.h"
 #include "forms/tform.h"
+#include "support/qtwidgets.h"
 
 #include <QtGlobal>
 

@@ -3,6 +3,7 @@
 
 #include "forms/tapplication.h"
 #include "forms/tform.h"
+#include "support/qtwidgets.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -27,8 +28,8 @@ inline bool PumpUntil(const std::function<bool()>& pred,
 // Shows a form and makes it the active window (no window manager here).
 inline bool ShowActive(TForm* form) {
   form->Show();
-  form->activateWindow();
-  return QTest::qWaitForWindowActive(form);
+  qtw::W(form)->activateWindow();
+  return QTest::qWaitForWindowActive(qtw::W(form));
 }
 
 }  // namespace quorvel::forms::test

@@ -3,6 +3,7 @@
 #include "forms/ttimer.h"
 #include "sys/exception.h"
 #include "testsupport.h"
+#include "support/qtwidgets.h"
 
 #include <QTimer>
 
@@ -41,7 +42,7 @@ public:
 
 TEST(Dispatch, HandsAnEscapedExceptionToTheApplicationAndDropsEAbort) {
   ExceptionSink sink;
-  QObject sender;
+  TObject sender;
   TObject* seen = nullptr;
   Dispatch([&](TObject* s) { seen = s; }, &sender);
   EXPECT_EQ(seen, &sender);
@@ -54,7 +55,7 @@ TEST(Dispatch, HandsAnEscapedExceptionToTheApplicationAndDropsEAbort) {
 
 TEST(Dispatch, AnExceptionOfTheExceptionHandlingItselfIsContained) {
   Application->OnException = [](std::exception_ptr) { throw std::runtime_error("handler broke"); };
-  QObject sender;
+  TObject sender;
   EXPECT_NO_THROW(Dispatch([](TObject*) { throw sys::Exception("first"); }, &sender));
   Application->OnException = nullptr;
   // The default report writes to stderr and returns.
@@ -73,7 +74,7 @@ TEST(Dispatch, AThrowingClickHandlerEndsThereAndTheLoopGoesOn) {
   };
   button->Click();
   bool later = false;
-  QTimer::singleShot(0, Application, [&] { later = true; });
+  QTimer::singleShot(0, qtw::App(), [&] { later = true; });
   EXPECT_TRUE(test::PumpUntil([&] { return later; }));
   EXPECT_EQ(steps, (std::vector<std::string>{"started"}));
   EXPECT_EQ(sink.messages, (std::vector<std::string>{"Cannot open COM1"}));
@@ -83,7 +84,7 @@ TEST(Dispatch, AThrowingClickHandlerEndsThereAndTheLoopGoesOn) {
 struct TimerLog {
   std::vector<std::string> events;
   void Mark(const char* name, int ms) {
-    QTimer::singleShot(ms, Qt::PreciseTimer, Application, [this, name] { events.emplace_back(name); });
+    QTimer::singleShot(ms, Qt::PreciseTimer, qtw::App(), [this, name] { events.emplace_back(name); });
   }
   bool WaitFor(const std::string& name) {
     return test::PumpUntil([&] { return std::find(events.begin(), events.end(), name) != events.end(); });
@@ -113,7 +114,7 @@ TEST(Timer, EnabledTrueToTrueKeepsTheCount) {
     log.events.emplace_back("tick");
     timer.SetEnabled(false);
   };
-  QTimer::singleShot(300, Application, [&] { timer.SetEnabled(true); });
+  QTimer::singleShot(300, qtw::App(), [&] { timer.SetEnabled(true); });
   log.Mark("600 ms", 600);  // a count restarted at 300 ms would tick at 700
   ASSERT_TRUE(log.WaitFor("600 ms"));
   EXPECT_EQ(log.events, (std::vector<std::string>{"tick", "600 ms"}));
@@ -128,7 +129,7 @@ TEST(Timer, EnabledFalseToTrueStartsAFreshInterval) {
     log.events.emplace_back("tick");
     timer.SetEnabled(false);
   };
-  QTimer::singleShot(250, Application, [&] {
+  QTimer::singleShot(250, qtw::W(qtw::W(qtw::App())), [&] {
     timer.SetEnabled(false);
     timer.SetEnabled(true);
   });
@@ -157,13 +158,13 @@ namespace {
 // pending returns after its wait instead of blocking for good.
 TEST(MessagePump, DispatchesPendingMessagesAndReturnsWhenNothingComes) {
   int dispatched = 0;
-  QTimer::singleShot(0, Application, [&] { ++dispatched; });
-  QTimer::singleShot(0, Application, [&] { ++dispatched; });
+  QTimer::singleShot(0, qtw::App(), [&] { ++dispatched; });
+  QTimer::singleShot(0, qtw::App(), [&] { ++dispatched; });
   test::PumpUntil([&] { return dispatched == 2; });
   EXPECT_EQ(dispatched, 2);
   EXPECT_EQ(Application->NestingDepth(), 0);
   int depth_inside = -1;
-  QTimer::singleShot(0, Application, [&] { depth_inside = Application->NestingDepth(); });
+  QTimer::singleShot(0, qtw::App(), [&] { depth_inside = Application->NestingDepth(); });
   Application->ProcessMessagesFor(std::chrono::milliseconds(50));
   EXPECT_EQ(depth_inside, 1);
   for (int i = 0; i < 3; ++i) Application->ProcessMessagesFor(std::chrono::milliseconds(20));

@@ -1,4 +1,5 @@
 #include "forms/tapplication.h"
+#include "support/qtwidgets.h"
 
 #include <gtest/gtest.h>
 

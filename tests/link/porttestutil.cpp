@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <time.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "link/apdexception.h"
@@ -71,7 +74,7 @@ int OpenFdCount() {
   return count;
 }
 
-FlockHolder::FlockHolder(const std::string& path) {
+HolderProcess::HolderProcess(const std::string& path, How how) {
   int ready[2];
   int release[2];
   if (::pipe(ready) != 0) return;
@@ -86,8 +89,11 @@ FlockHolder::FlockHolder(const std::string& path) {
     ::close(ready[0]);
     ::close(release[1]);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
-    [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+    bool ok = fd >= 0;
+    if (ok && how != How::kOpen) ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (ok && how == How::kFlockExclusive) ok = ::ioctl(fd, TIOCEXCL) == 0;
+    const char said = ok ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &said, 1);
     char byte;
     n = ::read(release[0], &byte, 1);  // returns when the parent closes its end
     ::_exit(0);
@@ -105,13 +111,35 @@ FlockHolder::FlockHolder(const std::string& path) {
   holds_ = ok == 'y';
 }
 
-FlockHolder::~FlockHolder() {
+HolderProcess::~HolderProcess() {
   if (release_fd_ >= 0) ::close(release_fd_);
   if (pid_ > 0) {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+}
+
+TempDir::TempDir() {
+  char dir[] = "/tmp/quorvel-link-test-XXXXXX";
+  if (::mkdtemp(dir) != nullptr) path_ = dir;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& relative, const std::string& text) const {
+  const std::filesystem::path file = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+void TempDir::Link(const std::string& relative, const std::string& target) const {
+  const std::filesystem::path link = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_symlink(target, link);
 }
 
 }  // namespace quorvel::link::testing

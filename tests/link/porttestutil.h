@@ -33,21 +33,45 @@ std::chrono::microseconds ProcessCpuTime();
 // Open file descriptors of this process.
 int OpenFdCount();
 
-// Another process that opens `path` and holds it with flock(LOCK_EX) for as
-// long as this object lives.
-class FlockHolder final {
+// Another process that opens `path` and holds it in one way for as long as
+// this object lives. It is a fork without exec, so it also has every other
+// descriptor of this process.
+class HolderProcess final {
 public:
-  explicit FlockHolder(const std::string& path);
-  ~FlockHolder();
-  FlockHolder(const FlockHolder&) = delete;
-  FlockHolder& operator=(const FlockHolder&) = delete;
-  // Whether the child has the lock.
+  enum class How {
+    kOpen,            // a plain open(), no lock of any kind
+    kFlock,           // open() and flock(LOCK_EX)
+    kFlockExclusive,  // open(), flock(LOCK_EX) and TIOCEXCL
+  };
+  HolderProcess(const std::string& path, How how);
+  ~HolderProcess();
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+  // Whether the child holds the device as asked.
   bool Holds() const { return holds_; }
+  int Pid() const { return pid_; }
 
 private:
   int pid_ = -1;
   int release_fd_ = -1;
   bool holds_ = false;
+};
+
+// A folder of its own under /tmp for as long as this object lives.
+class TempDir final {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Writes `text` to the file at `relative` (folders made as needed).
+  void Write(const std::string& relative, const std::string& text) const;
+  // A symbolic link at `relative` (folders made as needed) to `target`.
+  void Link(const std::string& relative, const std::string& target) const;
+
+private:
+  std::string path_;
 };
 
 }  // namespace quorvel::link::testing

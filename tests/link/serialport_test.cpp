@@ -9,7 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,9 +21,11 @@
 
 #include "asnobody.h"
 #include "link/apdexception.h"
+#include "link/posixsystem.h"
 #include "link/frames.h"
 #include "porttestutil.h"
 #include "support/ptypair.h"
+#include "support/realports.h"
 #include "sys/clock.h"
 
 namespace quorvel::link {
@@ -49,7 +55,7 @@ protected:
       return kNoSuchDevice;
     });
   }
-  void TearDown() override { SetDeviceNameForTesting({}); }
+  void TearDown() override { test::RefuseRealPorts(); }
 
   test::PtyPair& Com(int n) { return pty_[n - 1]; }
 
@@ -82,6 +88,34 @@ protected:
 private:
   test::PtyPair pty_[2];
 };
+
+// The fixture hands over the line as the driver makes it, so that the
+// component's own raw setting is what the tests see.
+TEST(PtyFixture, HandsOverTheDriversCookedLine) {
+  test::PtyPair pty;
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
+  EXPECT_NE(tio.c_lflag & ICANON, 0u);
+  EXPECT_NE(tio.c_lflag & ECHO, 0u);
+  EXPECT_NE(tio.c_oflag & OPOST, 0u);
+  EXPECT_NE(tio.c_iflag & IXON, 0u);
+}
+
+// After a test, COM numbers are refused again, not given back to the
+// platform's naming of real ports.
+TEST(PortGuards, FixtureTearDownRefusesRealPortsAgain) {
+  struct Probe : ComPortTest {
+    void TestBody() override {}
+    void Run() {
+      SetUp();
+      EXPECT_EQ(DeviceName(1), Com(1).SlavePath());
+      TearDown();
+    }
+  };
+  Probe probe;
+  probe.Run();
+  for (std::uint16_t n = 1; n <= 8; ++n) EXPECT_EQ(DeviceName(n), test::RefusedPortName(n));
+}
 
 TEST_F(ComPortTest, FirstSendOpensComOneWithTheLineSettings) {
   TApdComPort port;
@@ -254,12 +288,13 @@ TEST_F(ComPortTest, FailedOpeningRaisesAndIsRetried) {
     std::function<void()> arrange;
     std::string raised;
   };
-  std::unique_ptr<testing::FlockHolder> holder;
+  std::unique_ptr<testing::HolderProcess> holder;
   const Case kCases[] = {
       {"no such device", 3, [] {}, kBadIdText},
       {"held by another process's flock", 1,
        [&] {
-         holder = std::make_unique<testing::FlockHolder>(Com(1).SlavePath());
+         holder = std::make_unique<testing::HolderProcess>(Com(1).SlavePath(),
+                                                           testing::HolderProcess::How::kFlock);
          ASSERT_TRUE(holder->Holds());
        },
        kAlreadyOpenText},
@@ -299,20 +334,27 @@ TEST_F(ComPortTest, DeviceHeldWithTiocexclIsAlreadyOpenForOthers) {
   EXPECT_EQ(*said, kAlreadyOpenText);
 }
 
-TEST_F(ComPortTest, PermissionDeniedNamesDeviceAndGroup) {
-  ASSERT_EQ(::chmod(Com(1).SlavePath().c_str(), 0), 0);
+TEST_F(ComPortTest, PermissionDeniedSaysWhoMayUseThePort) {
+  // Owner root, group root, mode 0600: joining the group would not help.
+  ASSERT_EQ(::chown(Com(1).SlavePath().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(Com(1).SlavePath().c_str(), 0600), 0);
   const auto said = testing::RunAsNobody([] {
     TApdComPort port;
     return Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); }));
   });
   if (!said) GTEST_SKIP() << "needs root and the user nobody";
-  struct stat st {};
-  ASSERT_EQ(::stat(Com(1).SlavePath().c_str(), &st), 0);
-  const group* owner = ::getgrgid(st.st_gid);
-  ASSERT_NE(owner, nullptr);
   EXPECT_EQ(*said, "EInOutError<Exception " + std::to_string(EACCES) + " \"Permission denied: " +
-                       Com(1).SlavePath() + ". To use this port the user must be a member of the group \"" +
-                       owner->gr_name + "\" that owns it, and log in again.\"");
+                       Com(1).SlavePath() + ". Its mode 0600 lets its owner \"root\" read and write it.\"");
+  // Group dialout-style, 0660: now the group is the advice.
+  ASSERT_EQ(::chmod(Com(1).SlavePath().c_str(), 0660), 0);
+  const auto said_group = testing::RunAsNobody([] {
+    TApdComPort port;
+    return Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); }));
+  });
+  ASSERT_TRUE(said_group);
+  EXPECT_EQ(*said_group, "EInOutError<Exception " + std::to_string(EACCES) + " \"Permission denied: " +
+                             Com(1).SlavePath() + ". To use this port the user must be a member of the group "
+                             "\"root\" that owns it, and log in again.\"");
 }
 
 TEST_F(ComPortTest, VanishedDeviceStopsTransmissionSilently) {
@@ -367,6 +409,110 @@ TEST_F(ComPortTest, UnreadMasterFillsUpAndClosingStillReturns) {
   ASSERT_TRUE(WaitUntil([&] { return port->OutBuffUsed() > 0; }));
   port.reset();
   EXPECT_FALSE(Exclusive(Com(1)));
+}
+
+// With the far end reading nothing, the driver holds far more than the pty's
+// line buffer (about 4 KiB): closing and a port switch discard its output,
+// so what still reaches the far end is at most that line buffer. A close
+// that flushed only the input would leave some 22 KB to come out.
+TEST_F(ComPortTest, ClosingAndSwitchingDiscardTheDriversOutput) {
+  for (const bool switching : {false, true}) {
+    SCOPED_TRACE(switching ? "port switch" : "close");
+    auto port = std::make_unique<TApdComPort>();
+    const std::string block(1024, 'f');
+    bool refused = false;
+    for (int i = 0; i < 1000 && !refused; ++i) {
+      refused = RaisedBy([&] { port->SendFrame(block); }).has_value();
+      if (!refused) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(refused) << "the writer never had to wait";
+    if (switching) {
+      port->SetComNumber(2);
+      EXPECT_TRUE(port->Open());
+    } else {
+      port.reset();
+    }
+    const std::size_t left = Com(1).ReadUntilQuiet(100ms).size();
+    EXPECT_LE(left, 4096u) << "the driver's output was not discarded";
+    port.reset();
+    Com(2).ReadUntilQuiet(20ms);
+  }
+}
+
+// The device calls of the backend, passed on to the system and recorded: a
+// pseudo-terminal has no modem lines to show DTR and RTS, and cannot show
+// how many bytes one write was handed.
+class RecordedCalls final {
+public:
+  RecordedCalls() {
+    std::lock_guard lock(mutex_);
+    ioctls_.clear();
+    writes_.clear();
+    SetPosixCallsForTesting(&kCalls);
+  }
+  ~RecordedCalls() { SetPosixCallsForTesting(nullptr); }
+  RecordedCalls(const RecordedCalls&) = delete;
+  RecordedCalls& operator=(const RecordedCalls&) = delete;
+
+  // (request, the int argument where there is one) of each ioctl.
+  static std::vector<std::pair<unsigned long, int>> Ioctls() {
+    std::lock_guard lock(mutex_);
+    return ioctls_;
+  }
+  // The size handed to each write, taken or not.
+  static std::vector<std::size_t> Writes() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+
+private:
+  static int Ioctl(int fd, unsigned long request, void* arg) {
+    {
+      std::lock_guard lock(mutex_);
+      const bool has_int = request == TIOCMBIS || request == TIOCMBIC || request == TIOCMSET;
+      ioctls_.emplace_back(request, has_int ? *static_cast<int*>(arg) : 0);
+    }
+    return ::ioctl(fd, request, arg);
+  }
+  static ssize_t Write(int fd, const void* data, std::size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      writes_.push_back(size);
+    }
+    return ::write(fd, data, size);
+  }
+
+  static int Open(const char* path, int flags) { return ::open(path, flags); }
+
+  static constexpr PosixCalls kCalls{&Open, &Ioctl, &Write};
+  static inline std::mutex mutex_;
+  static inline std::vector<std::pair<unsigned long, int>> ioctls_;
+  static inline std::vector<std::size_t> writes_;
+};
+
+TEST_F(ComPortTest, OpeningRaisesDtrAndRts) {
+  RecordedCalls calls;
+  TApdComPort port;
+  port.SetOpen(true);
+  const auto ioctls = RecordedCalls::Ioctls();
+  const std::pair<unsigned long, int> raise{TIOCMBIS, TIOCM_DTR | TIOCM_RTS};
+  EXPECT_EQ(std::count(ioctls.begin(), ioctls.end(), raise), 1) << "DTR and RTS not raised";
+  // Nothing lowers them while the port is open.
+  for (const auto& [request, lines] : ioctls) EXPECT_NE(request, static_cast<unsigned long>(TIOCMBIC));
+}
+
+TEST_F(ComPortTest, WriterTakesEveryQueuedByteAtOnce) {
+  RecordedCalls calls;
+  TApdComPort port;
+  OpenStalled(port, std::string(3000, 'a') + std::string(1000, 'b'));
+  ASSERT_EQ(::tcflow(Com(1).SlaveFd(), TCOON), 0);
+  const std::string want = "\x02" "0stuck\x03" + std::string(3000, 'a') + std::string(1000, 'b');
+  EXPECT_EQ(Com(1).Read(want.size(), 2s), want);
+  // The stuck frame (tried until the line moved), then the 4000 bytes whole.
+  const auto writes = RecordedCalls::Writes();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), 4000u);
+  for (std::size_t size : writes) EXPECT_TRUE(size == 8 || size == 4000) << size;
 }
 
 TEST_F(ComPortTest, BytesFromTheConverterAreIgnoredAndDiscarded) {

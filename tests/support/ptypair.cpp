@@ -46,10 +46,6 @@ PtyPair::PtyPair() {
   }
   const int flags = ::fcntl(master_fd_, F_GETFL);
   if (flags < 0 || ::fcntl(master_fd_, F_SETFL, flags | O_NONBLOCK) != 0) Die("O_NONBLOCK");
-  termios raw{};
-  if (::tcgetattr(master_fd_, &raw) != 0) Die("tcgetattr");
-  ::cfmakeraw(&raw);
-  if (::tcsetattr(master_fd_, TCSANOW, &raw) != 0) Die("tcsetattr");
 }
 
 PtyPair::~PtyPair() {

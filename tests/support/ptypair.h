@@ -3,9 +3,11 @@
 // code under test opens SlavePath() as its device; the test reads what it
 // sent from the master side, or writes to it as the far end of the line.
 //
-// The master is in raw mode (which on Linux sets the slave's line), so bytes
-// come through untranslated, and non-blocking: the read helpers wait with
-// poll and never hang past their timeout. The pair also holds the slave open
+// The line is handed over as the driver makes it (cooked: icanon, echo,
+// opost with onlcr, ixon), as a serial port is before a program sets it up;
+// making it raw is the job of the code under test, and a test that forgets
+// to check that sees translated bytes. The master is non-blocking: the read
+// helpers wait with poll and never hang past their timeout. The pair also holds the slave open
 // itself, so the master keeps reading (rather than failing with EIO) between
 // the moments the code under test has the device open. Both descriptors are
 // close-on-exec, so a program the test starts inherits neither.

@@ -30,6 +30,7 @@
 #include "ui/alarmhelpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 namespace {
@@ -50,7 +51,7 @@ protected:
   // Opens the dialog by its menu command and runs `act` once it is active;
   // `act` must close it.
   void OpenAlarms(const std::function<void()>& act) {
-    WhenActive(alarms, [act] {
+    WhenActive(qtw::W(alarms), [act] {
       EXPECT_TRUE(alarms->Modal());
       act();
     });
@@ -60,12 +61,12 @@ protected:
   // close by OK or the close box.
   void Choose(int alarm_item, int action_item, bool ok) {
     OpenAlarms([=] {
-      if (alarm_item >= 0) Click(alarms->RadioGroup1->Item(alarm_item));
-      if (action_item >= 0) Click(alarms->RadioGroup2->Item(action_item));
+      if (alarm_item >= 0) Click(qtw::ItemOf(alarms->RadioGroup1, alarm_item));
+      if (action_item >= 0) Click(qtw::ItemOf(alarms->RadioGroup2, action_item));
       if (ok) {
-        Click(alarms->Button1);
+        Click(qtw::W(alarms->Button1));
       } else {
-        alarms->close();
+        qtw::W(alarms)->close();
       }
     });
   }
@@ -73,13 +74,13 @@ protected:
     std::pair<int, int> shown{-2, -2};
     OpenAlarms([&shown] {
       shown = {alarms->RadioGroup1->ItemIndex(), alarms->RadioGroup2->ItemIndex()};
-      alarms->close();
+      qtw::W(alarms)->close();
     });
     return shown;
   }
   // Send Alarm Value: the bytes it put on the line and the status line.
   std::string SendAlarmValue() {
-    Click(main->Button2);
+    Click(qtw::W(main->Button2));
     return Hex(WireSettled());
   }
 
@@ -96,33 +97,33 @@ struct Row {
 
 std::vector<std::string> ItemsOf(forms::TRadioGroup* group) {
   std::vector<std::string> items;
-  for (int i = 0; i < group->ItemCount(); ++i) items.push_back(group->Item(i)->text().toStdString());
+  for (int i = 0; i < group->ItemCount(); ++i) items.push_back(qtw::ItemOf(group, i)->text().toStdString());
   return items;
 }
 
 TEST_F(AlarmsDialogTest, LayoutTable) {
   EXPECT_EQ(alarms->Caption(), "Alarm Settings");
   EXPECT_EQ(alarms->BorderStyle(), forms::bsSizeable);
-  EXPECT_TRUE(alarms->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_TRUE(alarms->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(alarms->font().family(), "MS Sans Serif");
-  EXPECT_EQ(alarms->font().pixelSize(), 11);
-  EXPECT_EQ(alarms->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
+  EXPECT_TRUE(qtw::W(alarms)->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(qtw::W(alarms)->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(qtw::W(alarms)->font().family(), "MS Sans Serif");
+  EXPECT_EQ(qtw::W(alarms)->font().pixelSize(), 11);
+  EXPECT_EQ(qtw::W(alarms)->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
 
   // The menu bar: one command of its own, no submenu.
   ASSERT_EQ(alarms->Menu(), alarms->MainMenu1);
   EXPECT_EQ(alarms->AlarmHelp1->Caption(), "Alarm &Help");
   EXPECT_TRUE(alarms->AlarmHelp1->Items().empty());
-  EXPECT_EQ(alarms->MainMenu1->Bar()->actions().size(), 1);
-  EXPECT_EQ(alarms->AlarmHelp1->Action()->menu(), nullptr);
+  EXPECT_EQ(qtw::W(alarms->MainMenu1)->actions().size(), 1);
+  EXPECT_EQ(qtw::W(alarms->AlarmHelp1)->menu(), nullptr);
 
   const Row kRows[] = {
-      {alarms->Button1, "Button1", {16, 208, 81, 25}, alarms->Button1->Caption(), {}},
-      {alarms->RadioGroup1, "RadioGroup1", {24, 48, 145, 137}, alarms->RadioGroup1->Caption(),
+      {qtw::W(alarms->Button1), "Button1", {16, 208, 81, 25}, alarms->Button1->Caption(), {}},
+      {qtw::W(alarms->RadioGroup1), "RadioGroup1", {24, 48, 145, 137}, alarms->RadioGroup1->Caption(),
        ItemsOf(alarms->RadioGroup1)},
-      {alarms->RadioGroup2, "RadioGroup2", {168, 48, 73, 137}, alarms->RadioGroup2->Caption(),
+      {qtw::W(alarms->RadioGroup2), "RadioGroup2", {168, 48, 73, 137}, alarms->RadioGroup2->Caption(),
        ItemsOf(alarms->RadioGroup2)},
-      {alarms->Bevel1, "Bevel1", {16, 40, 233, 153}, "", {}},
+      {qtw::W(alarms->Bevel1), "Bevel1", {16, 40, 233, 153}, "", {}},
   };
   const struct {
     std::string caption;
@@ -136,7 +137,7 @@ TEST_F(AlarmsDialogTest, LayoutTable) {
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     const Row& r = kRows[i];
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(r.control->parentWidget(), alarms->Client());
+    EXPECT_EQ(r.control->parentWidget(), qtw::ClientOf(alarms));
     EXPECT_EQ(r.control->geometry(), r.bounds);
     EXPECT_EQ(r.caption, kWant[i].caption);
     EXPECT_EQ(r.items, kWant[i].items);
@@ -144,62 +145,62 @@ TEST_F(AlarmsDialogTest, LayoutTable) {
   }
   EXPECT_EQ(alarms->RadioGroup1->ItemIndex(), 0);
   EXPECT_EQ(alarms->RadioGroup2->ItemIndex(), 0);
-  EXPECT_EQ(alarms->Bevel1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(qtw::W(alarms->Bevel1)->focusPolicy(), Qt::NoFocus);
 
   std::vector<QWidget*> order;
   OpenAlarms([&order] {
     // Outer size with frame, title bar and menu bar; the client area begins
     // below the menu bar. Centered on the screen the first time.
-    const QSize outer = alarms->size().grownBy(alarms->OuterMargins());
+    const QSize outer = qtw::W(alarms)->size().grownBy(qtw::Margins(alarms->OuterMargins()));
     EXPECT_EQ(outer, QSize(269, 303));
-    EXPECT_EQ(alarms->Client()->y(), alarms->MainMenu1->Bar()->height());
-    const QRect screen = alarms->screen()->geometry();
-    EXPECT_LE((QRect(alarms->pos(), outer).center() - screen.center()).manhattanLength(), 2);
+    EXPECT_EQ(qtw::ClientOf(alarms)->y(), qtw::W(alarms->MainMenu1)->height());
+    const QRect screen = qtw::W(alarms)->screen()->geometry();
+    EXPECT_LE((QRect(qtw::W(alarms)->pos(), outer).center() - screen.center()).manhattanLength(), 2);
     // Tab order: OK, the chosen alarm, the chosen action, round again.
-    const std::vector<QWidget*> controls{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
-                                         alarms->Bevel1};
+    const std::vector<QWidget*> controls{qtw::W(alarms->Button1), qtw::W(alarms->RadioGroup1), qtw::W(alarms->RadioGroup2),
+                                         qtw::W(alarms->Bevel1)};
     for (int i = 0; i < 4; ++i) {
       QWidget* w = Focused();
       for (; w != nullptr && std::find(controls.begin(), controls.end(), w) == controls.end();
            w = w->parentWidget()) {
       }
       order.push_back(w);
-      Press(alarms, Qt::Key_Tab);
+      Press(qtw::W(alarms), Qt::Key_Tab);
     }
-    alarms->close();
+    qtw::W(alarms)->close();
   });
-  EXPECT_EQ(order, (std::vector<QWidget*>{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
-                                          alarms->Button1}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{qtw::W(alarms->Button1), qtw::W(alarms->RadioGroup1), qtw::W(alarms->RadioGroup2),
+                                          qtw::W(alarms->Button1)}));
 }
 
 TEST_F(AlarmsDialogTest, ResizingMovesAndStretchesNoControl) {
-  const std::vector<QWidget*> controls{alarms->Button1, alarms->RadioGroup1, alarms->RadioGroup2,
-                                       alarms->Bevel1};
+  const std::vector<QWidget*> controls{qtw::W(alarms->Button1), qtw::W(alarms->RadioGroup1), qtw::W(alarms->RadioGroup2),
+                                       qtw::W(alarms->Bevel1)};
   std::vector<QRect> before;
   for (QWidget* c : controls) before.push_back(c->geometry());
   OpenAlarms([&] {
     for (const QSize size : {QSize(500, 450), QSize(150, 120), QSize(269, 303)}) {
       SCOPED_TRACE(size.width());
-      alarms->resize(size);
+      qtw::W(alarms)->resize(size);
       forms::Application->ProcessMessages();
-      EXPECT_EQ(alarms->size(), size);
+      EXPECT_EQ(qtw::W(alarms)->size(), size);
       for (std::size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]->geometry(), before[i]);
     }
-    alarms->close();
+    qtw::W(alarms)->close();
   });
 }
 
 TEST_F(AlarmsDialogTest, ReopensWhereItWasLeft) {
   QPoint left_at;
   OpenAlarms([&left_at] {
-    alarms->move(alarms->pos() + QPoint(90, -40));
-    left_at = alarms->pos();
-    alarms->close();
+    qtw::W(alarms)->move(qtw::W(alarms)->pos() + QPoint(90, -40));
+    left_at = qtw::W(alarms)->pos();
+    qtw::W(alarms)->close();
   });
   QPoint shown_at;
   OpenAlarms([&shown_at] {
-    shown_at = alarms->pos();
-    alarms->close();
+    shown_at = qtw::W(alarms)->pos();
+    qtw::W(alarms)->close();
   });
   EXPECT_EQ(shown_at, left_at);
 }
@@ -250,11 +251,11 @@ TEST_F(AlarmsDialogTest, OutcomesAndTheAlarmFrameSentAfterwards) {
 TEST_F(AlarmsDialogTest, EveryWayOfClosingGivesCancel) {
   for (const bool ok : {true, false}) {
     SCOPED_TRACE(ok);
-    QTimer::singleShot(0, alarms, [ok] {
+    QTimer::singleShot(0, qtw::W(alarms), [ok] {
       if (ok) {
         alarms->Button1->Click();
       } else {
-        alarms->close();
+        qtw::W(alarms)->close();
       }
     });
     EXPECT_EQ(alarms->ShowModal(), forms::mrCancel);
@@ -263,19 +264,19 @@ TEST_F(AlarmsDialogTest, EveryWayOfClosingGivesCancel) {
 
 TEST_F(AlarmsDialogTest, FocusStartsOnOkSoEnterConfirmsAndIsGivenBackLater) {
   OpenAlarms([] {
-    EXPECT_EQ(Focused(), alarms->Button1);
-    Press(alarms, Qt::Key_Return);
+    EXPECT_EQ(Focused(), qtw::W(alarms->Button1));
+    Press(qtw::W(alarms), Qt::Key_Return);
   });
   EXPECT_FALSE(alarms->Visible());
   EXPECT_EQ(AlarmsEntered, 1);
   EXPECT_EQ(AlarmNumber, 1);
   OpenAlarms([] {
-    Click(alarms->RadioGroup2->Item(1));
-    alarms->close();
+    Click(qtw::ItemOf(alarms->RadioGroup2, 1));
+    qtw::W(alarms)->close();
   });
   OpenAlarms([] {
-    EXPECT_EQ(Focused(), alarms->RadioGroup2->Item(1));
-    alarms->close();
+    EXPECT_EQ(Focused(), qtw::ItemOf(alarms->RadioGroup2, 1));
+    qtw::W(alarms)->close();
   });
 }
 
@@ -285,11 +286,11 @@ TEST_F(AlarmsDialogTest, OPressesOkWithOrWithoutAlt) {
     SCOPED_TRACE(mods.toInt());
     AlarmsEntered = AlarmNumber = AlarmAction = 0;
     OpenAlarms([mods] {
-      Click(alarms->RadioGroup1->Item(2));  // the focus on a radio item
-      Press(alarms, Qt::Key_O, mods);
+      Click(qtw::ItemOf(alarms->RadioGroup1, 2));  // the focus on a radio item
+      Press(qtw::W(alarms), Qt::Key_O, mods);
       if (PumpUntil([] { return !alarms->Visible(); })) return;
       ADD_FAILURE() << "O closed nothing";
-      alarms->close();
+      qtw::W(alarms)->close();
     });
     EXPECT_EQ(AlarmsEntered, 1);
     EXPECT_EQ(AlarmNumber, 3);
@@ -298,14 +299,14 @@ TEST_F(AlarmsDialogTest, OPressesOkWithOrWithoutAlt) {
 
 TEST_F(AlarmsDialogTest, EnterOnARadioItemAndEscapeDoNothing) {
   OpenAlarms([] {
-    Click(alarms->RadioGroup1->Item(4));
-    Press(alarms, Qt::Key_Return);
-    Press(alarms, Qt::Key_Enter);
-    Press(alarms, Qt::Key_Escape);
+    Click(qtw::ItemOf(alarms->RadioGroup1, 4));
+    Press(qtw::W(alarms), Qt::Key_Return);
+    Press(qtw::W(alarms), Qt::Key_Enter);
+    Press(qtw::W(alarms), Qt::Key_Escape);
     // A shortcut would press its button a moment later.
     PumpUntil([] { return !alarms->Visible(); }, milliseconds(400));
     EXPECT_TRUE(alarms->Visible());
-    alarms->close();
+    qtw::W(alarms)->close();
   });
   EXPECT_EQ(AlarmsEntered, 0);
 }
@@ -317,17 +318,17 @@ TEST_F(AlarmsDialogTest, AlarmHelpOpensOverTheDialogAndChangesNothing) {
     SCOPED_TRACE(by_key ? "Alt+H" : "click");
     bool help_opened = false;
     OpenAlarms([&] {
-      Click(alarms->RadioGroup1->Item(3));
-      Click(alarms->RadioGroup2->Item(1));
-      WhenActive(alarmhelp, [&] {
+      Click(qtw::ItemOf(alarms->RadioGroup1, 3));
+      Click(qtw::ItemOf(alarms->RadioGroup2, 1));
+      WhenActive(qtw::W(alarmhelp), [&] {
         help_opened = true;
         EXPECT_TRUE(alarmhelp->Modal());
         EXPECT_TRUE(alarms->Visible());
-        EXPECT_EQ(QApplication::activeModalWidget(), alarmhelp);
-        alarmhelp->close();
+        EXPECT_EQ(QApplication::activeModalWidget(), qtw::W(alarmhelp));
+        qtw::W(alarmhelp)->close();
       });
       if (by_key) {
-        Press(alarms, Qt::Key_H, Qt::AltModifier);
+        Press(qtw::W(alarms), Qt::Key_H, Qt::AltModifier);
         PumpUntil([&] { return help_opened && !alarmhelp->Visible(); });
       } else {
         alarms->AlarmHelp1->Click();
@@ -337,7 +338,7 @@ TEST_F(AlarmsDialogTest, AlarmHelpOpensOverTheDialogAndChangesNothing) {
       EXPECT_TRUE(alarms->Visible());
       EXPECT_EQ(alarms->RadioGroup1->ItemIndex(), 3);
       EXPECT_EQ(alarms->RadioGroup2->ItemIndex(), 1);
-      alarms->close();
+      qtw::W(alarms)->close();
     });
     EXPECT_EQ(AlarmsEntered, 0);
     EXPECT_EQ(AlarmNumber, 0);
@@ -353,13 +354,13 @@ TEST_F(AlarmsDialogTest, OpenedDuringColorSequenceHoldsIt) {
     OpenAlarms([&] {
       At(milliseconds(2500), [&] {
         wait_window_shown = frmWait->Visible();
-        Click(alarms->RadioGroup1->Item(1));
-        Click(alarms->RadioGroup2->Item(1));
-        Click(alarms->Button1);
+        Click(qtw::ItemOf(alarms->RadioGroup1, 1));
+        Click(qtw::ItemOf(alarms->RadioGroup2, 1));
+        Click(qtw::W(alarms->Button1));
       });
     });
   });
-  Click(main->Button3);
+  Click(qtw::W(main->Button3));
   EXPECT_TRUE(wait_window_shown);
   EXPECT_FALSE(frmWait->Visible());
   EXPECT_EQ(Hex(WireSettled()), "02 38 46 30 30 03");

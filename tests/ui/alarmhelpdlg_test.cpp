@@ -26,6 +26,7 @@
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
 #include "ui/main.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 namespace {
@@ -85,13 +86,13 @@ protected:
   // Opens the alarm help through the alarm settings dialog and runs `act`
   // once it is active; `act` must close it. The dialog is closed afterwards.
   void OpenHelp(const std::function<void()>& act) {
-    WhenActive(alarms, [act] {
-      WhenActive(alarmhelp, [act] {
+    WhenActive(qtw::W(alarms), [act] {
+      WhenActive(qtw::W(alarmhelp), [act] {
         EXPECT_TRUE(alarmhelp->Modal());
         act();
       });
       alarms->AlarmHelp1->Click();
-      alarms->close();
+      qtw::W(alarms)->close();
     });
     main->AlarmSettings1->Click();
   }
@@ -102,37 +103,37 @@ protected:
 TEST_F(AlarmHelpTest, LayoutTable) {
   EXPECT_EQ(alarmhelp->Caption(), "Alarm Help");
   EXPECT_EQ(alarmhelp->BorderStyle(), forms::bsDialog);
-  EXPECT_FALSE(alarmhelp->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(alarmhelp->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(qtw::W(alarmhelp)->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(qtw::W(alarmhelp)->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(alarmhelp->ClientWidth(), 642);
   EXPECT_EQ(alarmhelp->ClientHeight(), 604);
   EXPECT_EQ(alarmhelp->Menu(), nullptr);
-  EXPECT_EQ(alarmhelp->font().family(), "MS Sans Serif");
-  EXPECT_EQ(alarmhelp->font().pixelSize(), 11);
-  EXPECT_EQ(alarmhelp->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
-  EXPECT_FALSE(alarmhelp->font().bold());
+  EXPECT_EQ(qtw::W(alarmhelp)->font().family(), "MS Sans Serif");
+  EXPECT_EQ(qtw::W(alarmhelp)->font().pixelSize(), 11);
+  EXPECT_EQ(qtw::W(alarmhelp)->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
+  EXPECT_FALSE(qtw::W(alarmhelp)->font().bold());
 
   forms::TMemo* memo = alarmhelp->Memo1;
-  EXPECT_EQ(memo->parentWidget(), alarmhelp->Client());
-  EXPECT_EQ(memo->geometry(), QRect(24, 16, 593, 569));
+  EXPECT_EQ(qtw::W(memo)->parentWidget(), qtw::ClientOf(alarmhelp));
+  EXPECT_EQ(qtw::W(memo)->geometry(), QRect(24, 16, 593, 569));
   // Bold "MS Sans Serif" resolves to the face the form layer picks for it.
-  EXPECT_EQ(memo->font().family(), forms::ToQFont({.height_px = 13, .bold = true}).family());
-  EXPECT_EQ(memo->font().pixelSize(), 13);
-  EXPECT_TRUE(memo->font().bold());
-  EXPECT_TRUE(memo->isReadOnly());
-  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(qtw::W(memo)->font().family(), forms::qt::ToQFont({.height_px = 13, .bold = true}).family());
+  EXPECT_EQ(qtw::W(memo)->font().pixelSize(), 13);
+  EXPECT_TRUE(qtw::W(memo)->font().bold());
+  EXPECT_TRUE(qtw::W(memo)->isReadOnly());
+  EXPECT_EQ(qtw::W(memo)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(qtw::W(memo)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(qtw::W(memo)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
   OpenHelp([] {
     // The one control has the focus; centered on the screen the first time.
-    EXPECT_EQ(Focused(), alarmhelp->Memo1);
-    Press(alarmhelp, Qt::Key_Tab);
-    EXPECT_EQ(Focused(), alarmhelp->Memo1);
-    const QRect screen = alarmhelp->screen()->geometry();
-    const QRect outer(alarmhelp->pos(), alarmhelp->size().grownBy(alarmhelp->OuterMargins()));
+    EXPECT_EQ(Focused(), qtw::W(alarmhelp->Memo1));
+    Press(qtw::W(alarmhelp), Qt::Key_Tab);
+    EXPECT_EQ(Focused(), qtw::W(alarmhelp->Memo1));
+    const QRect screen = qtw::W(alarmhelp)->screen()->geometry();
+    const QRect outer(qtw::W(alarmhelp)->pos(), qtw::W(alarmhelp)->size().grownBy(qtw::Margins(alarmhelp->OuterMargins())));
     EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
-    alarmhelp->close();
+    qtw::W(alarmhelp)->close();
   });
 }
 
@@ -142,9 +143,9 @@ TEST_F(AlarmHelpTest, ShowsItsLinesExactlyOnEveryOpening) {
     OpenHelp([] {
       ExpectLines(alarmhelp->Memo1, kAlarmHelpLines);
       TryToEdit(alarmhelp->Memo1);
-      Press(alarmhelp, Qt::Key_Escape);  // closes nothing
+      Press(qtw::W(alarmhelp), Qt::Key_Escape);  // closes nothing
       EXPECT_TRUE(alarmhelp->Visible());
-      alarmhelp->close();
+      qtw::W(alarmhelp)->close();
     });
   }
   ExpectLines(alarmhelp->Memo1, kAlarmHelpLines);
@@ -158,28 +159,28 @@ TEST_F(AlarmHelpTest, CaretMovingDownScrollsTheTextIntoView) {
     forms::TMemo* memo = alarmhelp->Memo1;
     memo->SetBounds(24, 16, 593, 200);
     forms::Application->ProcessMessages();
-    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
-    EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
-    for (int i = 0; i < 60; ++i) QTest::keyClick(memo, Qt::Key_Down);
-    EXPECT_EQ(memo->textCursor().blockNumber(), 36);
-    EXPECT_GT(memo->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect()));
+    EXPECT_EQ(qtw::W(memo)->verticalScrollBar()->value(), 0);
+    EXPECT_GT(qtw::W(memo)->verticalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 60; ++i) QTest::keyClick(qtw::W(memo), Qt::Key_Down);
+    EXPECT_EQ(qtw::W(memo)->textCursor().blockNumber(), 36);
+    EXPECT_GT(qtw::W(memo)->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(qtw::W(memo)->viewport()->rect().contains(qtw::W(memo)->cursorRect()));
     memo->SetBounds(24, 16, 593, 569);
-    alarmhelp->close();
+    qtw::W(alarmhelp)->close();
   });
 }
 
 TEST_F(AlarmHelpTest, ReopensWhereItWasLeft) {
   QPoint left_at;
   OpenHelp([&left_at] {
-    alarmhelp->move(alarmhelp->pos() + QPoint(30, 20));
-    left_at = alarmhelp->pos();
-    alarmhelp->close();
+    qtw::W(alarmhelp)->move(qtw::W(alarmhelp)->pos() + QPoint(30, 20));
+    left_at = qtw::W(alarmhelp)->pos();
+    qtw::W(alarmhelp)->close();
   });
   QPoint shown_at;
   OpenHelp([&shown_at] {
-    shown_at = alarmhelp->pos();
-    alarmhelp->close();
+    shown_at = qtw::W(alarmhelp)->pos();
+    qtw::W(alarmhelp)->close();
   });
   EXPECT_EQ(shown_at, left_at);
 }

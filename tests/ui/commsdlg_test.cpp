@@ -31,6 +31,7 @@
 #include "ui/commsdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 namespace {
@@ -65,7 +66,7 @@ protected:
   // Opens the dialog by its menu command and runs `act` once it shows;
   // `act` must close it. Returns when the menu command has returned.
   void OpenSetup(const std::function<void()>& act) {
-    WhenActive(comsetup, [act] {
+    WhenActive(qtw::W(comsetup), [act] {
       EXPECT_TRUE(comsetup->Modal());
       act();
     });
@@ -76,11 +77,11 @@ protected:
   enum class By { kOk, kCancel, kCloseBox };
   void Choose(int item, By how) {
     OpenSetup([item, how] {
-      if (item >= 0) QTest::mouseClick(comsetup->RadioGroup1->Item(item), Qt::LeftButton);
+      if (item >= 0) QTest::mouseClick(qtw::ItemOf(comsetup->RadioGroup1, item), Qt::LeftButton);
       switch (how) {
-        case By::kOk: QTest::mouseClick(comsetup->BitBtn1, Qt::LeftButton); break;
-        case By::kCancel: QTest::mouseClick(comsetup->BitBtn2, Qt::LeftButton); break;
-        case By::kCloseBox: comsetup->close(); break;
+        case By::kOk: QTest::mouseClick(qtw::W(comsetup->BitBtn1), Qt::LeftButton); break;
+        case By::kCancel: QTest::mouseClick(qtw::W(comsetup->BitBtn2), Qt::LeftButton); break;
+        case By::kCloseBox: qtw::W(comsetup)->close(); break;
       }
     });
   }
@@ -88,7 +89,7 @@ protected:
     int shown = -2;
     OpenSetup([&shown] {
       shown = comsetup->RadioGroup1->ItemIndex();
-      comsetup->close();
+      qtw::W(comsetup)->close();
     });
     return shown;
   }
@@ -103,12 +104,12 @@ TEST_F(CommsDialogTest, LayoutTable) {
   EXPECT_EQ(comsetup->ClientWidth(), 241);
   EXPECT_EQ(comsetup->ClientHeight(), 256);
   EXPECT_EQ(comsetup->Menu(), nullptr);
-  EXPECT_FALSE(comsetup->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(comsetup->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(comsetup->font().family(), "MS Sans Serif");
-  EXPECT_EQ(comsetup->font().pixelSize(), 11);
-  EXPECT_EQ(comsetup->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
-  EXPECT_FALSE(comsetup->font().bold());
+  EXPECT_FALSE(qtw::W(comsetup)->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(qtw::W(comsetup)->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(qtw::W(comsetup)->font().family(), "MS Sans Serif");
+  EXPECT_EQ(qtw::W(comsetup)->font().pixelSize(), 11);
+  EXPECT_EQ(qtw::W(comsetup)->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
+  EXPECT_FALSE(qtw::W(comsetup)->font().bold());
 
   struct Row {
     QWidget* control;
@@ -117,15 +118,15 @@ TEST_F(CommsDialogTest, LayoutTable) {
     std::string caption;
   };
   const Row kRows[] = {
-      {comsetup->RadioGroup1, "RadioGroup1", 24, 40, 97, 185, comsetup->RadioGroup1->Caption()},
-      {comsetup->BitBtn1, "BitBtn1", 144, 48, 81, 25, comsetup->BitBtn1->Caption()},
-      {comsetup->BitBtn2, "BitBtn2", 144, 88, 81, 25, comsetup->BitBtn2->Caption()},
+      {qtw::W(comsetup->RadioGroup1), "RadioGroup1", 24, 40, 97, 185, comsetup->RadioGroup1->Caption()},
+      {qtw::W(comsetup->BitBtn1), "BitBtn1", 144, 48, 81, 25, comsetup->BitBtn1->Caption()},
+      {qtw::W(comsetup->BitBtn2), "BitBtn2", 144, 88, 81, 25, comsetup->BitBtn2->Caption()},
   };
   const std::string kCaptions[] = {"Comport Select", "&OK", "&Cancel"};
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     const Row& r = kRows[i];
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(r.control->parentWidget(), comsetup->Client());
+    EXPECT_EQ(r.control->parentWidget(), qtw::ClientOf(comsetup));
     EXPECT_EQ(r.control->geometry(), QRect(r.left, r.top, r.width, r.height));
     EXPECT_EQ(r.caption, kCaptions[i]);
     EXPECT_EQ(r.control->font().family(), "MS Sans Serif");
@@ -133,7 +134,7 @@ TEST_F(CommsDialogTest, LayoutTable) {
   }
   std::vector<std::string> items;
   for (int i = 0; i < comsetup->RadioGroup1->ItemCount(); ++i) {
-    items.push_back(comsetup->RadioGroup1->Item(i)->text().toStdString());
+    items.push_back(qtw::ItemOf(comsetup->RadioGroup1, i)->text().toStdString());
   }
   EXPECT_EQ(items, (std::vector<std::string>{"COM 1", "COM 2", "COM 3", "COM 4", "COM 5", "COM 6",
                                               "COM 7", "COM 8"}));
@@ -144,31 +145,31 @@ TEST_F(CommsDialogTest, LayoutTable) {
   // round again. The first opening is centered on the screen.
   std::vector<QWidget*> order;
   OpenSetup([&order] {
-    const QRect screen = comsetup->screen()->geometry();
-    const QRect outer(comsetup->pos(), comsetup->size().grownBy(comsetup->OuterMargins()));
+    const QRect screen = qtw::W(comsetup)->screen()->geometry();
+    const QRect outer(qtw::W(comsetup)->pos(), qtw::W(comsetup)->size().grownBy(qtw::Margins(comsetup->OuterMargins())));
     EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
-    const std::vector<QWidget*> controls{comsetup->RadioGroup1, comsetup->BitBtn1, comsetup->BitBtn2};
+    const std::vector<QWidget*> controls{qtw::W(comsetup->RadioGroup1), qtw::W(comsetup->BitBtn1), qtw::W(comsetup->BitBtn2)};
     for (int i = 0; i < 4; ++i) {
       order.push_back(ControlOf(Focused(), controls));
-      Press(comsetup, Qt::Key_Tab);
+      Press(qtw::W(comsetup), Qt::Key_Tab);
     }
-    comsetup->close();
+    qtw::W(comsetup)->close();
   });
-  EXPECT_EQ(order, (std::vector<QWidget*>{comsetup->RadioGroup1, comsetup->BitBtn1, comsetup->BitBtn2,
-                                          comsetup->RadioGroup1}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{qtw::W(comsetup->RadioGroup1), qtw::W(comsetup->BitBtn1), qtw::W(comsetup->BitBtn2),
+                                          qtw::W(comsetup->RadioGroup1)}));
 }
 
 TEST_F(CommsDialogTest, ReopensWhereItWasLeft) {
   QPoint left_at;
   OpenSetup([&left_at] {
-    comsetup->move(comsetup->pos() + QPoint(-100, 60));
-    left_at = comsetup->pos();
-    comsetup->close();
+    qtw::W(comsetup)->move(qtw::W(comsetup)->pos() + QPoint(-100, 60));
+    left_at = qtw::W(comsetup)->pos();
+    qtw::W(comsetup)->close();
   });
   QPoint shown_at;
   OpenSetup([&shown_at] {
-    shown_at = comsetup->pos();
-    comsetup->close();
+    shown_at = qtw::W(comsetup)->pos();
+    qtw::W(comsetup)->close();
   });
   EXPECT_EQ(shown_at, left_at);
 }
@@ -217,10 +218,10 @@ TEST_F(CommsDialogTest, OutcomesOfEachWayOfClosing) {
 TEST_F(CommsDialogTest, EveryWayOfClosingGivesCancel) {
   for (By by : {By::kOk, By::kCancel, By::kCloseBox}) {
     SCOPED_TRACE(static_cast<int>(by));
-    QTimer::singleShot(0, comsetup, [by] {
+    QTimer::singleShot(0, qtw::W(comsetup), [by] {
       if (by == By::kOk) comsetup->BitBtn1->Click();
       if (by == By::kCancel) comsetup->BitBtn2->Click();
-      if (by == By::kCloseBox) comsetup->close();
+      if (by == By::kCloseBox) qtw::W(comsetup)->close();
     });
     EXPECT_EQ(comsetup->ShowModal(), forms::mrCancel);
   }
@@ -242,12 +243,12 @@ TEST_F(CommsDialogTest, LettersPressOkAndCancelWithOrWithoutAlt) {
     SCOPED_TRACE(c.name);
     ComPortNumber = 2;
     OpenSetup([&c] {
-      QTest::mouseClick(comsetup->RadioGroup1->Item(3), Qt::LeftButton);
-      Press(comsetup, c.key, c.mods);
+      QTest::mouseClick(qtw::ItemOf(comsetup->RadioGroup1, 3), Qt::LeftButton);
+      Press(qtw::W(comsetup), c.key, c.mods);
       // A shortcut presses its button a moment later, as a click shows.
       if (PumpUntil([] { return !comsetup->Visible(); })) return;
       ADD_FAILURE() << "the letter closed nothing";
-      comsetup->close();
+      qtw::W(comsetup)->close();
     });
     EXPECT_EQ(ComPortNumber, c.recorded);
   }
@@ -256,48 +257,48 @@ TEST_F(CommsDialogTest, LettersPressOkAndCancelWithOrWithoutAlt) {
 TEST_F(CommsDialogTest, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
   ComPortNumber = 2;
   OpenSetup([] {
-    QTest::mouseClick(comsetup->RadioGroup1->Item(5), Qt::LeftButton);
-    Press(comsetup, Qt::Key_Return);  // on the radio item: no default button
-    Press(comsetup, Qt::Key_Enter);
-    Press(comsetup, Qt::Key_Escape);  // no cancel button
+    QTest::mouseClick(qtw::ItemOf(comsetup->RadioGroup1, 5), Qt::LeftButton);
+    Press(qtw::W(comsetup), Qt::Key_Return);  // on the radio item: no default button
+    Press(qtw::W(comsetup), Qt::Key_Enter);
+    Press(qtw::W(comsetup), Qt::Key_Escape);  // no cancel button
     EXPECT_TRUE(comsetup->Visible());
     EXPECT_EQ(ComPortNumber, 2);
-    Press(comsetup, Qt::Key_Tab);
-    Press(comsetup, Qt::Key_Tab);
-    EXPECT_EQ(Focused(), comsetup->BitBtn2);
-    Press(comsetup, Qt::Key_Return);  // presses Cancel, which has the focus
+    Press(qtw::W(comsetup), Qt::Key_Tab);
+    Press(qtw::W(comsetup), Qt::Key_Tab);
+    EXPECT_EQ(Focused(), qtw::W(comsetup->BitBtn2));
+    Press(qtw::W(comsetup), Qt::Key_Return);  // presses Cancel, which has the focus
   });
   EXPECT_FALSE(comsetup->Visible());
   EXPECT_EQ(ComPortNumber, 2);
   OpenSetup([] {
-    Press(comsetup, Qt::Key_Tab);  // back round to the selected item
-    Press(comsetup, Qt::Key_Tab);  // OK
-    EXPECT_EQ(Focused(), comsetup->BitBtn1);
-    Press(comsetup, Qt::Key_Return);
+    Press(qtw::W(comsetup), Qt::Key_Tab);  // back round to the selected item
+    Press(qtw::W(comsetup), Qt::Key_Tab);  // OK
+    EXPECT_EQ(Focused(), qtw::W(comsetup->BitBtn1));
+    Press(qtw::W(comsetup), Qt::Key_Return);
   });
   EXPECT_EQ(ComPortNumber, 6);
 }
 
 TEST_F(CommsDialogTest, FocusStartsOnSelectedItemAndIsGivenBackLater) {
   OpenSetup([] {
-    EXPECT_EQ(Focused(), comsetup->RadioGroup1->Item(0));
-    QTest::mouseClick(comsetup->RadioGroup1->Item(2), Qt::LeftButton);
-    comsetup->BitBtn2->setFocus();
-    comsetup->close();
+    EXPECT_EQ(Focused(), qtw::ItemOf(comsetup->RadioGroup1, 0));
+    QTest::mouseClick(qtw::ItemOf(comsetup->RadioGroup1, 2), Qt::LeftButton);
+    qtw::W(comsetup->BitBtn2)->setFocus();
+    qtw::W(comsetup)->close();
   });
   OpenSetup([] {
-    EXPECT_EQ(Focused(), comsetup->BitBtn2);
-    comsetup->close();
+    EXPECT_EQ(Focused(), qtw::W(comsetup->BitBtn2));
+    qtw::W(comsetup)->close();
   });
 }
 
 TEST_F(CommsDialogTest, OtherWindowsTakeNoInputWhileOpen) {
   OpenSetup([] {
-    EXPECT_EQ(QApplication::activeModalWidget(), comsetup);
+    EXPECT_EQ(QApplication::activeModalWidget(), qtw::W(comsetup));
     // Through the window system, where a modal window blocks the others.
-    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {},
-                      main->Send->mapTo(main, main->Send->rect().center()));
-    comsetup->close();
+    QTest::mouseClick(qtw::W(main)->windowHandle(), Qt::LeftButton, {},
+                      qtw::W(main->Send)->mapTo(qtw::W(main), qtw::W(main->Send)->rect().center()));
+    qtw::W(comsetup)->close();
   });
   EXPECT_EQ(WireSettled(), "");
   EXPECT_FALSE(main->comms->Open());
@@ -309,44 +310,44 @@ TEST_F(CommsDialogTest, SwitchWhileClosedOnlyRecordsAndNextFrameUsesNewPort) {
   Choose(2, By::kOk);
   EXPECT_FALSE(main->comms->Open());
   EXPECT_EQ(main->comms->ComNumber(), 3);
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   EXPECT_EQ(Hex(com3_.ReadUntilQuiet(milliseconds(150))), "02 30 03");
   EXPECT_EQ(WireSettled(), "");
   EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(CommsDialogTest, SwitchWhileOpenReopensOnNewPortAtOnce) {
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   ASSERT_EQ(Hex(WireSettled()), "02 30 03");
   Choose(2, By::kOk);
   EXPECT_TRUE(main->comms->Open());
   EXPECT_EQ(main->comms->ComNumber(), 3);
-  QTest::mouseClick(main->Button1, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Button1), Qt::LeftButton);
   EXPECT_EQ(Hex(com3_.ReadUntilQuiet(milliseconds(150))), "02 37 03");
   EXPECT_EQ(WireSettled(), "");
   // Back to COM 1 with Cancel in between: Cancel moves nothing.
   Choose(0, By::kCancel);
   EXPECT_EQ(main->comms->ComNumber(), 3);
   Choose(0, By::kOk);
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   EXPECT_EQ(Hex(WireSettled()), "02 30 03");
   EXPECT_EQ(com3_.ReadUntilQuiet(milliseconds(50)), "");
   EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(CommsDialogTest, ChoosingThePortInUseLeavesItOpen) {
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   ASSERT_EQ(Hex(WireSettled()), "02 30 03");
   Choose(0, By::kOk);
   EXPECT_TRUE(main->comms->Open());
   EXPECT_EQ(main->comms->ComNumber(), 1);
-  QTest::mouseClick(main->Button1, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Button1), Qt::LeftButton);
   EXPECT_EQ(Hex(WireSettled()), "02 37 03");
   EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(CommsDialogTest, MissingPortWhileOpenFailsOutOfTheMenuCommand) {
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   ASSERT_EQ(Hex(WireSettled()), "02 30 03");
   Choose(4, By::kOk);  // COM 5 does not exist
   EXPECT_FALSE(comsetup->Visible());
@@ -364,7 +365,7 @@ TEST_F(CommsDialogTest, MissingPortWhileOpenFailsOutOfTheMenuCommand) {
   EXPECT_EQ(main->comms->ComNumber(), 5);
   EXPECT_EQ(ShownAtNextOpening(), 4);
   // Every later frame tries COM 5 again, and fails the same way.
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   EXPECT_EQ(failures_.size(), 2u);
   EXPECT_EQ(WireSettled(), "");
 }
@@ -373,7 +374,7 @@ TEST_F(CommsDialogTest, MissingPortWhileClosedFailsAtTheNextFrame) {
   Choose(7, By::kOk);  // COM 8 does not exist
   EXPECT_TRUE(failures_.empty());
   EXPECT_EQ(main->comms->ComNumber(), 8);
-  QTest::mouseClick(main->Send, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Send), Qt::LeftButton);
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_THROW(std::rethrow_exception(failures_[0]), link::EBadId);
   EXPECT_FALSE(main->comms->Open());
@@ -389,7 +390,7 @@ TEST_F(CommsDialogTest, OpenedDuringColorSequenceHoldsItAndRedirectsTheRest) {
   bool wait_window_shown = false;
   At(milliseconds(300), [&] {
     OpenSetup([&] {
-      QTest::mouseClick(comsetup->RadioGroup1->Item(2), Qt::LeftButton);
+      QTest::mouseClick(qtw::ItemOf(comsetup->RadioGroup1, 2), Qt::LeftButton);
       // Held past the end of the pacing wait that the dialog interrupted.
       At(milliseconds(2500), [&] {
         com1_while_open = WireSettled();
@@ -399,7 +400,7 @@ TEST_F(CommsDialogTest, OpenedDuringColorSequenceHoldsItAndRedirectsTheRest) {
       });
     });
   });
-  QTest::mouseClick(main->Button3, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Button3), Qt::LeftButton);
   EXPECT_EQ(Hex(com1_while_open), "02 38 46 30 31 03");
   EXPECT_EQ(com3_while_open, "");
   EXPECT_TRUE(wait_window_shown);

@@ -20,6 +20,7 @@
 
 #include "forms/tapplication.h"
 #include "forms/tmemo.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 
@@ -58,14 +59,14 @@ inline void Press(QWidget* form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::N
 
 // Every way the technician could try to change a text box's text.
 inline void TryToEdit(forms::TMemo* memo) {
-  memo->setFocus();
+  qtw::W(memo)->setFocus();
   QGuiApplication::clipboard()->setText("pasted");
-  QTest::keyClicks(memo, "typed");
-  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) QTest::keyClick(memo, key);
-  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(memo, Qt::Key_Delete);
+  QTest::keyClicks(qtw::W(memo), "typed");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete}) QTest::keyClick(qtw::W(memo), key);
+  QTest::keyClick(qtw::W(memo), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(qtw::W(memo), Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(qtw::W(memo), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(qtw::W(memo), Qt::Key_Delete);
 }
 
 // The lines of a text box against the expected table, one line at a time,

@@ -31,6 +31,7 @@
 #include "ui/helpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 namespace {
@@ -86,7 +87,7 @@ protected:
   // Opens the window by the main window's "&Help" and runs `act` once it is
   // active; `act` must close it.
   void OpenHelp(const std::function<void()>& act) {
-    WhenActive(Help, [act] {
+    WhenActive(qtw::W(Help), [act] {
       EXPECT_TRUE(Help->Modal());
       act();
     });
@@ -99,16 +100,16 @@ protected:
 TEST_F(HelpWindowTest, LayoutTable) {
   EXPECT_EQ(Help->Caption(), "Help");
   EXPECT_EQ(Help->BorderStyle(), forms::bsDialog);
-  EXPECT_FALSE(Help->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(Help->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(qtw::W(Help)->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(qtw::W(Help)->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(Help->ClientWidth(), 745);
   EXPECT_EQ(Help->ClientHeight(), 669);
   EXPECT_EQ(Help->Menu(), nullptr);
-  EXPECT_EQ(Help->font().family(), "MS Sans Serif");
-  EXPECT_EQ(Help->font().pixelSize(), 11);
-  EXPECT_EQ(Help->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
+  EXPECT_EQ(qtw::W(Help)->font().family(), "MS Sans Serif");
+  EXPECT_EQ(qtw::W(Help)->font().pixelSize(), 11);
+  EXPECT_EQ(qtw::W(Help)->palette().color(QPalette::Window), QColor(212, 208, 200));  // clBtnFace
 
-  const QFont heading = forms::ToQFont({.height_px = 13, .bold = true});
+  const QFont heading = forms::qt::ToQFont({.height_px = 13, .bold = true});
   const struct {
     QWidget* control;
     const char* name;
@@ -116,28 +117,28 @@ TEST_F(HelpWindowTest, LayoutTable) {
     std::string text;  // a label's caption
     bool own_font;
   } kRows[] = {
-      {Help->Label1, "Label1", {152, 16, 174, 16}, "COMPORT SETUP HELP", true},
-      {Help->Label2, "Label2", {152, 232, 164, 16}, "RECALIBRATION HELP", true},
-      {Help->Bevel1, "Bevel1", {8, 8, 729, 209}, "", false},
-      {Help->Bevel2, "Bevel2", {8, 224, 729, 417}, "", false},
-      {Help->Memo1, "Memo1", {32, 32, 697, 177}, "", true},
-      {Help->Memo2, "Memo2", {32, 256, 697, 377}, "", true},
+      {qtw::W(Help->Label1), "Label1", {152, 16, 174, 16}, "COMPORT SETUP HELP", true},
+      {qtw::W(Help->Label2), "Label2", {152, 232, 164, 16}, "RECALIBRATION HELP", true},
+      {qtw::W(Help->Bevel1), "Bevel1", {8, 8, 729, 209}, "", false},
+      {qtw::W(Help->Bevel2), "Bevel2", {8, 224, 729, 417}, "", false},
+      {qtw::W(Help->Memo1), "Memo1", {32, 32, 697, 177}, "", true},
+      {qtw::W(Help->Memo2), "Memo2", {32, 256, 697, 377}, "", true},
   };
   for (const auto& r : kRows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(r.control->parentWidget(), Help->Client());
+    EXPECT_EQ(r.control->parentWidget(), qtw::ClientOf(Help));
     EXPECT_EQ(r.control->geometry(), r.bounds);
-    if (auto* label = dynamic_cast<forms::TLabel*>(r.control)) {
+    if (auto* label = dynamic_cast<forms::TLabel*>(forms::qt::ControlOf(r.control))) {
       EXPECT_EQ(label->Caption(), r.text);
-      EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+      EXPECT_EQ(qtw::W(label)->focusPolicy(), Qt::NoFocus);
     }
-    if (auto* memo = dynamic_cast<forms::TMemo*>(r.control)) {
-      EXPECT_TRUE(memo->isReadOnly());
-      EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-      EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-      EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    if (auto* memo = dynamic_cast<forms::TMemo*>(forms::qt::ControlOf(r.control))) {
+      EXPECT_TRUE(qtw::W(memo)->isReadOnly());
+      EXPECT_EQ(qtw::W(memo)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+      EXPECT_EQ(qtw::W(memo)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      EXPECT_EQ(qtw::W(memo)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
-    if (dynamic_cast<forms::TBevel*>(r.control) != nullptr) {
+    if (dynamic_cast<forms::TBevel*>(forms::qt::ControlOf(r.control)) != nullptr) {
       EXPECT_EQ(r.control->focusPolicy(), Qt::NoFocus);
     }
     if (r.own_font) {
@@ -147,24 +148,24 @@ TEST_F(HelpWindowTest, LayoutTable) {
     }
   }
   // The bevels frame their sections: each label and text box lies inside.
-  EXPECT_TRUE(Help->Bevel1->geometry().contains(Help->Label1->geometry()));
-  EXPECT_TRUE(Help->Bevel1->geometry().contains(Help->Memo1->geometry()));
-  EXPECT_TRUE(Help->Bevel2->geometry().contains(Help->Label2->geometry()));
-  EXPECT_TRUE(Help->Bevel2->geometry().contains(Help->Memo2->geometry()));
+  EXPECT_TRUE(qtw::W(Help->Bevel1)->geometry().contains(qtw::W(Help->Label1)->geometry()));
+  EXPECT_TRUE(qtw::W(Help->Bevel1)->geometry().contains(qtw::W(Help->Memo1)->geometry()));
+  EXPECT_TRUE(qtw::W(Help->Bevel2)->geometry().contains(qtw::W(Help->Label2)->geometry()));
+  EXPECT_TRUE(qtw::W(Help->Bevel2)->geometry().contains(qtw::W(Help->Memo2)->geometry()));
 
   // Tab order: Memo1, Memo2, round again; centered the first time.
   std::vector<QWidget*> order;
   OpenHelp([&order] {
     for (int i = 0; i < 3; ++i) {
       order.push_back(Focused());
-      Press(Help, Qt::Key_Tab);
+      Press(qtw::W(Help), Qt::Key_Tab);
     }
-    const QRect screen = Help->screen()->geometry();
-    const QRect outer(Help->pos(), Help->size().grownBy(Help->OuterMargins()));
+    const QRect screen = qtw::W(Help)->screen()->geometry();
+    const QRect outer(qtw::W(Help)->pos(), qtw::W(Help)->size().grownBy(qtw::Margins(Help->OuterMargins())));
     EXPECT_LE((outer.center() - screen.center()).manhattanLength(), 2);
-    Help->close();
+    qtw::W(Help)->close();
   });
-  EXPECT_EQ(order, (std::vector<QWidget*>{Help->Memo1, Help->Memo2, Help->Memo1}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{qtw::W(Help->Memo1), qtw::W(Help->Memo2), qtw::W(Help->Memo1)}));
 }
 
 TEST_F(HelpWindowTest, ShowsBothTextsExactlyOnEveryOpening) {
@@ -179,7 +180,7 @@ TEST_F(HelpWindowTest, ShowsBothTextsExactlyOnEveryOpening) {
         SCOPED_TRACE("Memo2");
         ExpectLines(Help->Memo2, kRecalibrationLines);
       }
-      Help->close();
+      qtw::W(Help)->close();
     });
   }
 }
@@ -188,9 +189,9 @@ TEST_F(HelpWindowTest, TypingIntoEitherTextBoxChangesNothing) {
   OpenHelp([] {
     TryToEdit(Help->Memo1);
     TryToEdit(Help->Memo2);
-    Press(Help, Qt::Key_Escape);  // closes nothing
+    Press(qtw::W(Help), Qt::Key_Escape);  // closes nothing
     EXPECT_TRUE(Help->Visible());
-    Help->close();
+    qtw::W(Help)->close();
   });
   ExpectLines(Help->Memo1, kPortSetupLines);
   ExpectLines(Help->Memo2, kRecalibrationLines);
@@ -198,26 +199,26 @@ TEST_F(HelpWindowTest, TypingIntoEitherTextBoxChangesNothing) {
 
 TEST_F(HelpWindowTest, FocusStartsInMemo1AndIsGivenBackLater) {
   OpenHelp([] {
-    EXPECT_EQ(Focused(), Help->Memo1);
-    Press(Help, Qt::Key_Tab);
-    Help->close();
+    EXPECT_EQ(Focused(), qtw::W(Help->Memo1));
+    Press(qtw::W(Help), Qt::Key_Tab);
+    qtw::W(Help)->close();
   });
   OpenHelp([] {
-    EXPECT_EQ(Focused(), Help->Memo2);
-    Help->close();
+    EXPECT_EQ(Focused(), qtw::W(Help->Memo2));
+    qtw::W(Help)->close();
   });
 }
 
 TEST_F(HelpWindowTest, ReopensWhereItWasLeftAndReturnsCancel) {
   QPoint left_at;
   OpenHelp([&left_at] {
-    Help->move(Help->pos() + QPoint(-20, 15));
-    left_at = Help->pos();
-    Help->close();
+    qtw::W(Help)->move(qtw::W(Help)->pos() + QPoint(-20, 15));
+    left_at = qtw::W(Help)->pos();
+    qtw::W(Help)->close();
   });
-  QTimer::singleShot(0, Help, [] { Help->close(); });
+  QTimer::singleShot(0, qtw::W(Help), [] { qtw::W(Help)->close(); });
   EXPECT_EQ(Help->ShowModal(), forms::mrCancel);
-  EXPECT_EQ(Help->pos(), left_at);
+  EXPECT_EQ(qtw::W(Help)->pos(), left_at);
 }
 
 TEST_F(HelpWindowTest, ClosingChangesNoSetting) {
@@ -226,7 +227,7 @@ TEST_F(HelpWindowTest, ClosingChangesNoSetting) {
   AlarmsEntered = 1;
   AlarmNumber = 4;
   AlarmAction = 1;
-  OpenHelp([] { Help->close(); });
+  OpenHelp([] { qtw::W(Help)->close(); });
   EXPECT_EQ(ComPortNumber, 3);
   EXPECT_EQ(main->comms->ComNumber(), 3);
   EXPECT_EQ(AlarmsEntered, 1);
@@ -245,11 +246,11 @@ TEST_F(HelpWindowTest, OpenedDuringColorSequenceHoldsIt) {
       At(milliseconds(2500), [&] {
         wait_window_shown = frmWait->Visible();
         wire_while_open = WireSettled();
-        Help->close();
+        qtw::W(Help)->close();
       });
     });
   });
-  QTest::mouseClick(main->Button3, Qt::LeftButton);
+  QTest::mouseClick(qtw::W(main->Button3), Qt::LeftButton);
   EXPECT_TRUE(wait_window_shown);
   EXPECT_EQ(Hex(wire_while_open), "02 38 46 30 30 03");
   EXPECT_FALSE(frmWait->Visible());

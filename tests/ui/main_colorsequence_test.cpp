@@ -1,6 +1,7 @@
 // The color sequence's frames, the inputs it reads for each of them, and its
 // end at the first failed send.
 #include "ui/colorsequence.h"
+#include "support/qtwidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,14 @@
 
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
+#include "support/realports.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
 #include "ui/commsdlg.h"
 #include "ui/helpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 
@@ -29,7 +31,7 @@ void MainWindowTest::SetUp() {
   alarmhelp = forms::Application->CreateForm<Talarmhelp>();
   frmWait = forms::Application->CreateForm<TfrmWait>();
   main->Show();
-  main->activateWindow();
+  qtw::W(main)->activateWindow();
   forms::Application->ProcessMessages();
 }
 
@@ -42,7 +44,7 @@ void MainWindowTest::TearDown() {
   comsetup = nullptr;
   main = nullptr;
   forms::Application->OnException = nullptr;
-  link::SetDeviceNameForTesting({});
+  quorvel::test::RefuseRealPorts();
   AlarmNumber = 0;
   AlarmAction = 0;
   AlarmsEntered = 0;
@@ -58,7 +60,7 @@ void MainWindowTest::PumpFor(std::chrono::milliseconds duration) {
 }
 
 void MainWindowTest::At(std::chrono::milliseconds delay, std::function<void()> action) {
-  QTimer::singleShot(delay, Qt::PreciseTimer, forms::Application, std::move(action));
+  QTimer::singleShot(delay, Qt::PreciseTimer, qtw::W(qtw::W(qtw::App())), std::move(action));
 }
 
 std::string MainWindowTest::WireNow() { return pty_.Read(pty_.Pending(), std::chrono::milliseconds(0)); }

@@ -1,6 +1,7 @@
 // The status line and Timer1 rule, played over time against a small model of
 // the line and a one-shot timer, the way Tmain applies it.
 #include "ui/statusrule.h"
+#include "support/qtwidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -27,6 +27,7 @@
 #include "ui/helpdlg.h"
 #include "ui/main.h"
 #include "ui/wait_u.h"
+#include "support/qtwidgets.h"
 
 namespace quorvel::ui::test {
 namespace {
@@ -42,14 +43,14 @@ void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 // table knows ASCII only).
 void Type(forms::TEdit* box, const QString& text) {
   for (const QChar ch : text) {
-    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, qtw::W(box), Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
 }
 
 void Paste(forms::TEdit* box, const QString& text) {
   QGuiApplication::clipboard()->setText(text);
-  box->setFocus();
-  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  qtw::W(box)->setFocus();
+  QTest::keyClick(qtw::W(box), Qt::Key_V, Qt::ControlModifier);
 }
 
 TEST_F(MainWindowTest, StartsEmptyWithDefaultChoicesAndPortClosed) {
@@ -89,7 +90,7 @@ TEST_F(MainWindowTest, SendMinimumAndMaximumPutTheTextOnTheWireAsTyped) {
     forms::TEdit* box = c.maximum ? main->Edit2 : main->Edit1;
     box->SetText("");
     Type(box, c.typed);
-    Click(c.maximum ? static_cast<QWidget*>(main->Button1) : main->Send);
+    Click(c.maximum ? qtw::W(main->Button1) : qtw::W(main->Send));
     EXPECT_EQ(Hex(WireSettled()), Hex(c.wire));
   }
   EXPECT_TRUE(failures_.empty());
@@ -115,7 +116,7 @@ TEST_P(ValueBoxTest, ChangedBoxTakesEightByTypingAndPasting) {
     EXPECT_EQ(Box(other)->MaxLength(), 0) << "box " << other;
   }
   box->SetText("12345");
-  box->end(false);
+  qtw::W(box)->end(false);
   Paste(box, "abcdef");
   EXPECT_EQ(box->Text(), "12345abc");
 }
@@ -127,7 +128,7 @@ TEST_P(ValueBoxTest, LongPasteAsFirstChangeStaysWhole) {
   Type(box, "K");
   EXPECT_EQ(box->Text(), "ABCDEFGHIJ");
   // Down to seven: one more character fits, and no second one.
-  for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(qtw::W(box), Qt::Key_Backspace);
   Type(box, "xy");
   EXPECT_EQ(box->Text(), "ABCDEFGx");
 }
@@ -136,12 +137,12 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ValueBoxTest, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(MainWindowTest, LongMinimumGoesOutWhole) {
   Paste(main->Edit1, "1234567890");
-  Click(main->Send);
+  Click(qtw::W(main->Send));
   EXPECT_EQ(Hex(WireSettled()), Hex("\x02" "01234567890\x03"s));
 }
 
 TEST_F(MainWindowTest, AlarmWithoutSettingsOpensPortSendsNothingAndReminds) {
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   EXPECT_TRUE(main->comms->Open());
   EXPECT_EQ(Hex(WireSettled()), "");
   EXPECT_EQ(main->Label2->Caption(), kReminder);
@@ -154,16 +155,16 @@ TEST_F(MainWindowTest, AlarmWithSettingsSendsFrameAndLeavesLineAndTimer) {
   AlarmNumber = 2;
   AlarmAction = 1;
   AlarmsEntered = 1;
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   EXPECT_EQ(Hex(WireSettled()), Hex("\x02" "21\x03"s));
   EXPECT_EQ(main->Label2->Caption(), " ");
   EXPECT_FALSE(main->Timer1->Enabled());
 }
 
 TEST_F(MainWindowTest, ReminderClearsThreeSecondsAfterItsLastShowing) {
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   PumpFor(milliseconds(1000));
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   // 3500 ms after the first showing, 2500 ms after the second.
   PumpFor(milliseconds(2500));
   EXPECT_EQ(main->Label2->Caption(), kReminder);
@@ -173,11 +174,11 @@ TEST_F(MainWindowTest, ReminderClearsThreeSecondsAfterItsLastShowing) {
 }
 
 TEST_F(MainWindowTest, ReminderClearsOnTimeWhenTheFrameIsSentMeanwhile) {
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   PumpFor(milliseconds(1000));
   AlarmNumber = 3;
   AlarmsEntered = 1;
-  Click(main->Button2);
+  Click(qtw::W(main->Button2));
   EXPECT_EQ(Hex(WireSettled()), Hex("\x02" "30\x03"s));
   EXPECT_EQ(main->Label2->Caption(), kReminder);
   PumpFor(milliseconds(2500));
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, ReminderClearsOnTimeWhenTheFrameIsSentMeanwhile) {
 TEST_F(MainWindowTest, TickedSequenceSendsTriggerLowHighWithWaitWindow) {
   main->RadioGroup1->SetItemIndex(2);
   main->RadioGroup2->SetItemIndex(1);
-  Click(main->CheckBox1);
+  Click(qtw::W(main->CheckBox1));
   Type(main->Edit3, "500");
   Type(main->Edit4, "1000");
   const std::string trigger = "\x02" "8G11\x03", low = "\x02" "9G10500\x03",
@@ -205,7 +206,7 @@ TEST_F(MainWindowTest, TickedSequenceSendsTriggerLowHighWithWaitWindow) {
       samples.push_back({wire, frmWait->Visible(), main->Label2->Caption()});
     });
   }
-  Click(main->Button3);
+  Click(qtw::W(main->Button3));
   wire += WireSettled();
   ASSERT_EQ(samples.size(), 3u);
   EXPECT_EQ(Hex(samples[0].wire), Hex(trigger));
@@ -226,7 +227,7 @@ TEST_F(MainWindowTest, ClearSequenceSendsOneTriggerAndReadsNoLevels) {
   Type(main->Edit4, "88");
   bool waiting = false;
   At(milliseconds(1000), [&] { waiting = frmWait->Visible(); });
-  Click(main->Button3);
+  Click(qtw::W(main->Button3));
   EXPECT_TRUE(waiting);
   EXPECT_FALSE(frmWait->Visible());
   EXPECT_EQ(Hex(WireSettled()), Hex("\x02" "8F00\x03"s));
@@ -236,7 +237,7 @@ TEST_F(MainWindowTest, ClearSequenceSendsOneTriggerAndReadsNoLevels) {
 // then a second sequence with the box now clear (one frame), run whole. The
 // outer one goes on with its frames as they were chosen at its start.
 TEST_F(MainWindowTest, CommandsDuringAPacingWaitRunWholeInsideIt) {
-  Click(main->CheckBox1);
+  Click(qtw::W(main->CheckBox1));
   Type(main->Edit1, "5");
   Type(main->Edit3, "1");
   Type(main->Edit4, "2");
@@ -246,10 +247,10 @@ TEST_F(MainWindowTest, CommandsDuringAPacingWaitRunWholeInsideIt) {
   bool waiting_in_nested = false;
   bool waiting_after_nested = true;
   std::string wire_after_nested;
-  At(milliseconds(300), [&] { Click(main->Send); });
+  At(milliseconds(300), [&] { Click(qtw::W(main->Send)); });
   At(milliseconds(600), [&] {
-    Click(main->CheckBox1);
-    Click(main->Button3);  // returns when the nested sequence is done
+    Click(qtw::W(main->CheckBox1));
+    Click(qtw::W(main->Button3));  // returns when the nested sequence is done
     waiting_after_nested = frmWait->Visible();
   });
   At(milliseconds(1500), [&] {
@@ -262,7 +263,7 @@ TEST_F(MainWindowTest, CommandsDuringAPacingWaitRunWholeInsideIt) {
     wire += WireNow();
     wire_after_nested = wire;
   });
-  Click(main->Button3);
+  Click(qtw::W(main->Button3));
   wire += WireSettled();
   EXPECT_TRUE(waiting_in_nested);
   EXPECT_FALSE(waiting_after_nested);
@@ -291,15 +292,15 @@ TEST_F(MainWindowTest, PortThatCannotOpenFailsEachCommandAtOnce) {
     const char* name;
     QWidget* button;
     int wait_showings;
-  } kCases[] = {{"Send Minimum", main->Send, 0},
-                {"Send Maximum", main->Button1, 0},
-                {"Send Alarm Value", main->Button2, 0},
-                {"color sequence", main->Button3, 1}};
-  Click(main->CheckBox1);
+  } kCases[] = {{"Send Minimum", qtw::W(main->Send), 0},
+                {"Send Maximum", qtw::W(main->Button1), 0},
+                {"Send Alarm Value", qtw::W(main->Button2), 0},
+                {"color sequence", qtw::W(main->Button3), 1}};
+  Click(qtw::W(main->CheckBox1));
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     failures_.clear();
-    const ShowCounter wait_window(frmWait);
+    const ShowCounter wait_window(qtw::W(frmWait));
     const bool timer_before = main->Timer1->Enabled();
     // A message posted now runs during the click only if the handler
     // processes messages, as a pacing wait would.

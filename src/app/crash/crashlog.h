@@ -48,7 +48,11 @@ struct LogFormat final {
   static std::size_t KeptStart(std::string_view log, std::size_t keep) noexcept;
 
   // The reports of `log`, each from its separator line to the next one.
+  // The views point into `log`, so a temporary string is refused: its
+  // buffer would be gone before the views are read.
   static std::vector<std::string_view> Reports(std::string_view log);
+  static std::vector<std::string_view> Reports(std::string&& log) = delete;
+  static std::vector<std::string_view> Reports(const std::string&& log) = delete;
 };
 
 class CrashLog final {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include "app/crash/report.h"
 #include "app/crash/reportdialog.h"
 #include "app/crash/restart.h"
+#include "forms/qt/native.h"
 #include "forms/tapplication.h"
 #include "sys/threadfailure.h"
 
@@ -81,7 +83,7 @@ std::string CurrentLogPath() {
 bool GuiAvailable() { return forms::Application != nullptr; }
 
 bool OnGuiThread() {
-  return GuiAvailable() && QThread::currentThread() == forms::Application->thread();
+  return GuiAvailable() && QThread::currentThread() == forms::qt::NativeApplication()->thread();
 }
 
 void WriteToLog(const Report& report, const std::string& text) {
@@ -119,7 +121,7 @@ void ShowAndLog(Report& report) {
   if (s.on_dialog_shown) {
     // Run once the dialog is on screen, from inside its modal loop.
     QMetaObject::invokeMethod(
-        &dialog, [&dialog, hook = s.on_dialog_shown] { hook(dialog); }, Qt::QueuedConnection);
+        forms::qt::Window(&dialog), [&dialog, hook = s.on_dialog_shown] { hook(dialog); }, Qt::QueuedConnection);
   }
   dialog.ShowModal();
   const std::string text = report.Text();
@@ -174,7 +176,7 @@ void HandOver(const std::shared_ptr<Report>& report) {
   auto job = std::make_shared<Job>();
   job->report = report;
   const bool posted = QMetaObject::invokeMethod(
-      forms::Application,
+      forms::qt::NativeApplication(),
       [job] {
         {
           std::lock_guard lock(job->mutex);

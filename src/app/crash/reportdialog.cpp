@@ -1,6 +1,7 @@
 #include "app/crash/reportdialog.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "app/crash/report.h"
+#include "forms/qt/native.h"
 
 namespace quorvel::app::crash {
 namespace {
@@ -36,14 +38,14 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   SetBorderStyle(forms::bsDialog);
   SetCaption(title + " - error");
 
-  MessageLabel = new QLabel(Client());
+  MessageLabel = new QLabel(forms::qt::Client(this));
   MessageLabel->setWordWrap(true);
   MessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   MessageLabel->setText(QString::fromStdString("An error has occurred. The program goes on.\n\n" +
                                                report.Failure().message));
 
-  Tabs = new QTabWidget(Client());
+  Tabs = new QTabWidget(forms::qt::Client(this));
   AddTab("&General", report.General());
   call_stack_box_ = AddTab("Call &stack", "");
   AddTab("&Modules", report.Modules());
@@ -67,9 +69,13 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   OkButton->SetCaption("OK");
   OkButton->OnClick = forms::Bind(this, &ReportDialog::OkClick);
 
-  SetTabOrder({OkButton, DetailsButton, RestartButton, CopyBox, Tabs});
+  SetTabOrder({OkButton, DetailsButton, RestartButton, CopyBox});
+  QWidget::setTabOrder(forms::qt::Widget(CopyBox), Tabs);
   SetActiveControl(OkButton);
-  for (QWidget* child : Client()->findChildren<QWidget*>()) child->installEventFilter(this);
+  forms::qt::Window(this)->installEventFilter(&ok_key_filter_);
+  for (QWidget* child : forms::qt::Client(this)->findChildren<QWidget*>()) {
+    child->installEventFilter(&ok_key_filter_);
+  }
   ApplyView();
 }
 
@@ -102,21 +108,22 @@ void ReportDialog::ApplyView() {
   }
   CopyBox->SetBounds(kMargin, buttons_top + 4, right - kMargin, 17);
   DetailsButton->SetCaption(details_shown_ ? "<< &Details" : "&Details >>");
-  if (!isVisible()) {
+  if (!Visible()) {
     SetClientSize(width, height);
     return;
   }
   // Growing or shrinking about the window's centre, kept on the screen.
-  const QPoint centre = frameGeometry().center();
+  QWidget* window = forms::qt::Window(this);
+  const QPoint centre = window->frameGeometry().center();
   SetClientSize(width, height);
-  QRect frame = frameGeometry();
+  QRect frame = window->frameGeometry();
   frame.moveCenter(centre);
-  if (const QScreen* on = screen()) {
+  if (const QScreen* on = window->screen()) {
     const QRect area = on->availableGeometry();
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1)));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1)));
   }
-  move(frame.topLeft());
+  window->move(frame.topLeft());
 }
 
 void ReportDialog::OkClick(forms::TObject*) { Close(); }
@@ -135,20 +142,12 @@ void ReportDialog::RestartClick(forms::TObject*) {
   Close();
 }
 
-bool ReportDialog::eventFilter(QObject* watched, QEvent* event) {
+bool ReportDialog::OkKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (IsOkKey(event)) {
-    OkButton->Click();
+    dialog_->OkButton->Click();
     return true;
   }
-  return forms::TForm::eventFilter(watched, event);
-}
-
-void ReportDialog::keyPressEvent(QKeyEvent* event) {
-  if (IsOkKey(event)) {
-    OkButton->Click();
-    return;
-  }
-  forms::TForm::keyPressEvent(event);
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace quorvel::app::crash

@@ -12,7 +12,7 @@
 // ShowModal returns. The call stack is symbolised on a worker while the
 // compact view shows; the detailed view waits for it the first time.
 
-#include <QKeyEvent>
+#include <QObject>
 
 #include "forms/tbutton.h"
 #include "forms/tcheckbox.h"
@@ -45,11 +45,17 @@ public:
   void DetailsClick(forms::TObject* sender);
   void RestartClick(forms::TObject* sender);
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
 private:
+  // Enter and Escape anywhere in the dialog press OK.
+  class OkKeyFilter final : public QObject {
+  public:
+    explicit OkKeyFilter(ReportDialog* dialog) : dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ReportDialog* dialog_;
+  };
+
   void ApplyView();
   QPlainTextEdit* AddTab(const char* caption, const std::string& text);
 
@@ -58,6 +64,7 @@ private:
   bool call_stack_filled_ = false;
   bool details_shown_ = false;
   bool restart_pressed_ = false;
+  OkKeyFilter ok_key_filter_{this};
 };
 
 }  // namespace quorvel::app::crash

@@ -116,6 +116,7 @@ std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
 using test::Complete;
 using test::NumberedReport;
 using test::NumberOf;
+using test::ReportsOf;
 
 TEST(CrashLogWin, PathForExecutableTakesBackslashFolders) {
   const struct {
@@ -157,7 +158,7 @@ TEST(CrashLogWin, HugeOrForeignLogIsReadOnlyFromItsTailsFirstSeparator) {
   huge += LogFormat::FormatEntry(NumberedReport(1)) + LogFormat::FormatEntry(NumberedReport(2));
   WriteFile(path, huge);
   ASSERT_TRUE(CrashLog(path.string()).Append(NumberedReport(3)));
-  const auto reports = LogFormat::Reports(ReadFile(path));
+  const auto reports = ReportsOf(ReadFile(path));
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(NumberOf(reports[0]), 1);
   EXPECT_EQ(ReadFile(path).rfind(LogFormat::kSeparator, 0), 0u);
@@ -197,7 +198,7 @@ TEST(CrashLogWin, LinksPlantedAtTheFixedNamesAreNotFollowed) {
   ASSERT_TRUE(Symlink(dir / "victim", log.TempPath())) << ::GetLastError();
   EXPECT_TRUE(log.Append("report one"));
   EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
-  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+  EXPECT_EQ(ReportsOf(ReadFile(log.Path())).size(), 1u);
 
   // Wine follows a link at opening whatever the flags say, and shows no
   // reparse point: the lock's half holds on Windows only.
@@ -206,7 +207,7 @@ TEST(CrashLogWin, LinksPlantedAtTheFixedNamesAreNotFollowed) {
   ASSERT_TRUE(Symlink(dir / "victim", log.LockPath())) << ::GetLastError();
   EXPECT_FALSE(log.Append("report two"));
   EXPECT_EQ(ReadFile(dir / "victim"), "precious\n");
-  EXPECT_EQ(LogFormat::Reports(ReadFile(log.Path())).size(), 1u);
+  EXPECT_EQ(ReportsOf(ReadFile(log.Path())).size(), 1u);
 }
 
 // The lock is owned by the handle: a second handle of the same process is
@@ -240,7 +241,7 @@ TEST(CrashLogWin, ConcurrentWritersLoseNoReport) {
     }
     for (const auto& child : children) EXPECT_EQ(child->Wait(), 0u);
     std::set<int> numbers;
-    for (const auto report : LogFormat::Reports(ReadFile(path))) numbers.insert(NumberOf(report));
+    for (const auto& report : ReportsOf(ReadFile(path))) numbers.insert(NumberOf(report));
     EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kWriters * kEach)) << "round " << round;
   }
 }
@@ -257,13 +258,13 @@ TEST(CrashLogWin, WriterKilledMidWriteLeavesAReadableLog) {
     ::Sleep(std::uniform_int_distribution<DWORD>(5, 60)(random));
     writer.Kill();
     writer.Wait();
-    const auto reports = LogFormat::Reports(ReadFile(path));
-    for (const auto report : reports) EXPECT_TRUE(Complete(report)) << "round " << round;
+    const auto reports = ReportsOf(ReadFile(path));
+    for (const auto& report : reports) EXPECT_TRUE(Complete(report)) << "round " << round;
     EXPECT_GE(static_cast<int>(reports.size()), previous_count) << "reports were lost";
     previous_count = static_cast<int>(reports.size());
   }
   ASSERT_TRUE(CrashLog(path).Append(NumberedReport(999)));
-  EXPECT_EQ(NumberOf(LogFormat::Reports(ReadFile(path)).back()), 999);
+  EXPECT_EQ(NumberOf(ReportsOf(ReadFile(path)).back()), 999);
 }
 
 // A fault kills the child with the exception's code; the report it wrote
@@ -288,7 +289,7 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     const Child child({L"--fault", Wide(log_path), c.fault});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.Wait(), c.exit_code);
-    EXPECT_EQ(LogFormat::Reports(ReadFile(log_path)).size(), 1u) << "the filter wrote into the log itself";
+    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 1u) << "the filter wrote into the log itself";
 
     FatalSignals::Install(log_path, "taker");
     FatalSignals::Remove();
@@ -308,7 +309,7 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     }
     FatalSignals::Install(log_path, "taker");
     FatalSignals::Remove();
-    EXPECT_EQ(LogFormat::Reports(ReadFile(log_path)).size(), 2u);
+    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 2u);
   }
 }
 

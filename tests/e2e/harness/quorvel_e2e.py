@@ -25,6 +25,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import errno
 import glob
 import os
 import select
@@ -36,7 +37,6 @@ import sys
 import tempfile
 import termios
 import time
-import tty
 
 SKIP_RC = 77  # ctest's SKIP_RETURN_CODE for these tests
 PORT_COUNT = 8  # COM 1..8 are /dev/ttyS0..7
@@ -113,30 +113,45 @@ def _mount(*args: str) -> None:
 
 
 class SerialLines:
-    """Eight pseudo-terminals standing in for COM 1 to COM 8.
+    """Eight pseudo-terminals standing in for COM 1 to COM 8, and USB adapters.
 
     `present` says which COM numbers (1..8) get a /dev/ttyS node; the others
     do not exist in the namespace, so opening them fails with ENOENT as an
-    absent port does. The harness keeps each slave open itself, so reading
-    the master never fails with EIO while the program has the port closed.
+    absent port does. `adapters` maps COM numbers to USB adapter names
+    ({3: "ttyUSB0"}): each is one more pseudo-terminal, bound at /dev/<name>,
+    with the udev rule's link /dev/serial/by-com/COM<n> to it. `gone` are COM
+    numbers whose link is left behind by an adapter that was pulled (it
+    points at a /dev node that does not exist).
+
+    The harness holds only the masters: a program that has a slave open is
+    another holder of that port, so the harness keeps none. While no program
+    has a slave open its master reads fail with EIO; the read helpers wait
+    through that. The lines are left as the driver makes them (cooked): the
+    program sets its own. The namespace also gets a lock folder of its own
+    (a tmpfs over the real /var/lock), so the UUCP lock files the program
+    takes for these ports are never seen outside.
     """
 
     _KEEP = ("null", "zero", "full", "random", "urandom", "tty", "ptmx")
 
-    def __init__(self, present=range(1, PORT_COUNT + 1)):
+    def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=()):
         check_private_namespace()
         self.present = sorted(set(present))
-        self.masters: dict[int, int] = {}
-        self.slaves: dict[int, int] = {}
-        self.slave_paths: dict[int, str] = {}
-        for com in range(1, PORT_COUNT + 1):
+        self.adapters: dict[int, str] = dict(adapters or {})
+        self.gone = sorted(set(gone))
+        self.masters: dict[int | str, int] = {}
+        self.rdevs: dict[int | str, int] = {}
+        self.slave_paths: dict[int | str, str] = {}
+        for key in [*range(1, PORT_COUNT + 1), *self.adapters.values()]:
             master, slave = os.openpty()
-            tty.setraw(slave)  # the program sets its own line; raw until then
             os.set_blocking(master, False)
-            self.masters[com] = master
-            self.slaves[com] = slave
-            self.slave_paths[com] = os.ttyname(slave)
+            self.masters[key] = master
+            self.slave_paths[key] = os.ttyname(slave)
+            self.rdevs[key] = os.fstat(slave).st_rdev
+            os.close(slave)
         self._root = tempfile.mkdtemp(prefix="quorvel-e2e-dev-")
+        self._lock_dir = os.path.realpath("/var/lock")
+        self._lock_dev = None
         self._build_dev()
         self.verify()
 
@@ -157,80 +172,131 @@ class SerialLines:
             node = os.path.join(root, f"ttyS{com - 1}")
             open(node, "w").close()
             _mount("--bind", self.slave_paths[com], node)
+        if self.adapters or self.gone:
+            os.makedirs(os.path.join(root, "serial", "by-com"))
+        for com, name in self.adapters.items():
+            node = os.path.join(root, name)
+            open(node, "w").close()
+            _mount("--bind", self.slave_paths[name], node)
+            os.symlink(f"../../{name}", os.path.join(root, "serial", "by-com", f"COM{com}"))
+        for com in self.gone:
+            os.symlink(f"../../ttyUSB{90 + com}", os.path.join(root, "serial", "by-com", f"COM{com}"))
         # Binds under /dev from here on stay in this namespace: checked above.
         check_private_namespace()
         _mount("--rbind", root, "/dev")
+        if os.path.isdir(self._lock_dir):
+            _mount("-t", "tmpfs", "-o", "mode=1777,size=1m", "quorvel-e2e-lock", self._lock_dir)
+            self._lock_dev = os.stat(self._lock_dir).st_dev
 
     def verify(self) -> None:
-        """Refuses unless every /dev/ttySn is the pseudo-terminal meant for it."""
+        """Refuses unless every serial node is the pseudo-terminal meant for it."""
         check_private_namespace()
         expected = {f"/dev/ttyS{com - 1}" for com in self.present}
         found = set(glob.glob("/dev/ttyS*"))
         if found != expected:
             raise HarnessRefusal(f"/dev/ttyS* are {sorted(found)}, expected {sorted(expected)}")
-        for com in self.present:
-            path = f"/dev/ttyS{com - 1}"
+        usb = {f"/dev/{name}" for name in self.adapters.values()}
+        found = set(glob.glob("/dev/ttyUSB*") + glob.glob("/dev/ttyACM*"))
+        if found != usb:
+            raise HarnessRefusal(f"USB serial nodes are {sorted(found)}, expected {sorted(usb)}")
+        nodes = [(f"/dev/ttyS{com - 1}", com) for com in self.present]
+        nodes += [(f"/dev/{name}", name) for name in self.adapters.values()]
+        for path, key in nodes:
             st = os.stat(path)
-            want = os.fstat(self.slaves[com]).st_rdev
+            want = self.rdevs[key]
             if not stat.S_ISCHR(st.st_mode) or st.st_rdev != want:
                 raise HarnessRefusal(
                     f"{path} is device {os.major(st.st_rdev)}:{os.minor(st.st_rdev)}, "
                     f"not the pseudo-terminal {os.major(want)}:{os.minor(want)}")
+        links = {f"/dev/serial/by-com/COM{com}" for com in [*self.adapters, *self.gone]}
+        found = set(glob.glob("/dev/serial/by-com/*"))
+        if found != links:
+            raise HarnessRefusal(f"COM number links are {sorted(found)}, expected {sorted(links)}")
+        for com, name in self.adapters.items():
+            target = os.path.realpath(f"/dev/serial/by-com/COM{com}")
+            if target != f"/dev/{name}":
+                raise HarnessRefusal(f"/dev/serial/by-com/COM{com} leads to {target}, not /dev/{name}")
+        for com in self.gone:
+            if os.path.exists(f"/dev/serial/by-com/COM{com}"):
+                raise HarnessRefusal(f"/dev/serial/by-com/COM{com} should lead nowhere")
+        if self._lock_dev is not None and os.stat(self._lock_dir).st_dev != self._lock_dev:
+            raise HarnessRefusal(f"{self._lock_dir} is not the namespace's own lock folder")
 
-    def read(self, com: int, count: int, timeout: float = 3.0) -> bytes:
-        """Reads until `count` bytes came from COM `com` or `timeout` passed."""
+    @staticmethod
+    def _read_some(fd: int, count: int, deadline: float) -> bytes:
+        """Up to `count` bytes as soon as some come, or b"" at the deadline.
+
+        A master whose slave nobody has open reads EIO (and polls as hung
+        up): then nothing has come yet, and it is looked at again shortly."""
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return b""
+            if not select.select([fd], [], [], left)[0]:
+                continue
+            try:
+                chunk = os.read(fd, count)
+            except BlockingIOError:
+                continue
+            except OSError as e:
+                if e.errno != errno.EIO:
+                    raise
+                time.sleep(min(0.01, max(0.0, deadline - time.monotonic())))
+                continue
+            if chunk:
+                return chunk
+
+    def read(self, com, count: int, timeout: float = 3.0) -> bytes:
+        """Reads until `count` bytes came from COM `com` (or the adapter
+        named `com`) or `timeout` passed."""
         out = b""
         deadline = time.monotonic() + timeout
         fd = self.masters[com]
         while len(out) < count:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                break
-            if select.select([fd], [], [], left)[0]:
-                with contextlib.suppress(BlockingIOError):
-                    out += os.read(fd, count - len(out))
-        return out
-
-    def frames(self, com: int, n: int, timeout: float = 3.0) -> list[bytes]:
-        """Reads until `n` whole frames (through their ETX) came, or timeout."""
-        out = b""
-        deadline = time.monotonic() + timeout
-        fd = self.masters[com]
-        while out.count(ETX) < n:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                break
-            if select.select([fd], [], [], left)[0]:
-                with contextlib.suppress(BlockingIOError):
-                    out += os.read(fd, 4096)
-        return split_frames(out)
-
-    def quiet(self, com: int, quiet: float = 0.3) -> bytes:
-        """Whatever arrives until nothing more came for `quiet` seconds."""
-        out = b""
-        fd = self.masters[com]
-        while select.select([fd], [], [], quiet)[0]:
-            try:
-                chunk = os.read(fd, 4096)
-            except BlockingIOError:
-                continue
+            chunk = self._read_some(fd, count - len(out), deadline)
             if not chunk:
                 break
             out += chunk
         return out
 
-    def line_settings(self, com: int):
-        """termios of the slave as the program left it: (ispeed, ospeed, cflag)."""
-        attrs = termios.tcgetattr(self.slaves[com])
+    def frames(self, com, n: int, timeout: float = 3.0) -> list[bytes]:
+        """Reads until `n` whole frames (through their ETX) came, or timeout."""
+        out = b""
+        deadline = time.monotonic() + timeout
+        fd = self.masters[com]
+        while out.count(ETX) < n:
+            chunk = self._read_some(fd, 4096, deadline)
+            if not chunk:
+                break
+            out += chunk
+        return split_frames(out)
+
+    def quiet(self, com, quiet: float = 0.3) -> bytes:
+        """Whatever arrives until nothing more came for `quiet` seconds."""
+        out = b""
+        fd = self.masters[com]
+        while True:
+            chunk = self._read_some(fd, 4096, time.monotonic() + quiet)
+            if not chunk:
+                return out
+            out += chunk
+
+    def line_settings(self, com):
+        """termios of the slave as the program left it: (ispeed, ospeed, cflag).
+        Read through the master, which on Linux gives the slave's settings."""
+        attrs = termios.tcgetattr(self.masters[com])
         return attrs[4], attrs[5], attrs[2]
 
     def close(self) -> None:
+        if self._lock_dev is not None:
+            with contextlib.suppress(subprocess.CalledProcessError):
+                subprocess.run(["umount", self._lock_dir], check=True, capture_output=True)
         with contextlib.suppress(subprocess.CalledProcessError):
             subprocess.run(["umount", "-R", "/dev"], check=True, capture_output=True)
         with contextlib.suppress(subprocess.CalledProcessError, OSError):
             subprocess.run(["umount", "-R", self._root], check=True, capture_output=True)
             os.rmdir(self._root)
-        for fd in (*self.masters.values(), *self.slaves.values()):
+        for fd in self.masters.values():
             with contextlib.suppress(OSError):
                 os.close(fd)
 
@@ -605,10 +671,10 @@ class Session:
     the namespace. Its scratch folder goes at close() unless QUORVEL_E2E_KEEP
     is set (then its path is printed, for the logs and pictures in it)."""
 
-    def __init__(self, present=range(1, PORT_COUNT + 1)):
+    def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=()):
         become_subreaper()
         self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-")
-        self.lines = SerialLines(present)
+        self.lines = SerialLines(present, adapters, gone)
         self.display = Display(logdir=self.tmp)
         self._runs = 0
 

@@ -1,11 +1,11 @@
-#include "forms/fontfaces.h"
+#include "forms/qt/fontfaces.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
 
-namespace quorvel::forms {
+namespace quorvel::forms::qt {
 namespace {
 
 constexpr const char* kWineFonts = "/usr/share/wine/fonts/";
@@ -57,4 +57,4 @@ QString ResolveFamily(const std::string& name, bool bold) {
   return faces.regular;
 }
 
-}  // namespace quorvel::forms
+}  // namespace quorvel::forms::qt

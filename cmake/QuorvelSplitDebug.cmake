@@ -1,6 +1,7 @@
-# Run at install time by quorvel_install_program(), in one of two ways, the
-# way Debian's dh_strip splits an executable (all install code shares one
-# scope, so each call names its way in QUORVEL_SPLIT_MODE):
+# Run at install time by quorvel_install_program() (QuorvelInstall.cmake),
+# in one of two ways, the way Debian's dh_strip splits an executable (all
+# install code shares one scope, so each call names its way in
+# QUORVEL_SPLIT_MODE):
 #   debug, QUORVEL_SPLIT_FROM + QUORVEL_SPLIT_DEBUG_ROOT: writes the debug
 #     information of the built executable to
 #     <root>/.build-id/xx/yyyy.debug (xx the build id's first byte in hex,

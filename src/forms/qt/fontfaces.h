@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quorvel::forms {
+namespace quorvel::forms::qt {
 
 // Registers the fonts-wine face (once); returns whether MS Sans Serif was
 // found. Needs the QGuiApplication.
@@ -16,4 +16,4 @@ bool RegisterFontFaces();
 // missing; bold: Liberation Sans Bold. Other names are passed through.
 QString ResolveFamily(const std::string& name, bool bold);
 
-}  // namespace quorvel::forms
+}  // namespace quorvel::forms::qt

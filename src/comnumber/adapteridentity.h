@@ -1,0 +1,27 @@
+#pragma once
+// The identity by which a USB serial adapter keeps its COM number, from the
+// udev properties of its tty device.
+//
+// An adapter with a serial number of its own is known by ID_SERIAL (vendor,
+// model and serial number), with the interface and port number added for
+// the several ports of a multi-port adapter. One without a serial number
+// (ID_SERIAL_SHORT empty: two adapters of one model look the same) is known
+// by where it is plugged in, ID_PATH, as Windows does for such devices. An
+// identity never holds white space or control characters (the state file
+// is one line per adapter); those become '_'.
+
+#include <functional>
+#include <string>
+
+namespace quorvel::comnumber {
+
+// A udev property by name; empty when the device has none.
+using Properties = std::function<std::string(const std::string& name)>;
+
+// Empty when the properties name no identity at all.
+std::string AdapterIdentity(const Properties& property);
+
+// `text` with white space and control characters turned into '_'.
+std::string CleanIdentity(const std::string& text);
+
+}  // namespace quorvel::comnumber

@@ -1,0 +1,71 @@
+#pragma once
+// ComNumbers: the COM numbers (1 to 8) that USB serial adapters keep, the
+// way Windows gives them. An adapter is known by its identity (see
+// adapteridentity.h) and keeps its number across replugs and reboots; a new
+// one gets the lowest number that no known adapter holds and no built-in
+// port with a UART behind it takes (<sys>/class/tty/ttyS<n-1>/type not 0;
+// sysfs is only read, no device is opened). With all eight taken it gets
+// none.
+//
+// The assignments are one small text file, <state>/com-numbers, one line
+// "<number> <identity>" per adapter; every change happens under an
+// exclusive flock of <state>/com-numbers.lock and replaces the file whole
+// (written beside it, then renamed), so concurrent runs for several
+// adapters plugged at once never give one number twice and a crash never
+// leaves half a file. Lines that do not parse (a damaged file) are dropped
+// and said so; the rest is kept.
+//
+// It makes no links: the udev rule does, from the number printed.
+
+#include <string>
+#include <vector>
+
+namespace quorvel::comnumber {
+
+constexpr int kFirstCom = 1;
+constexpr int kLastCom = 8;
+
+struct Roots {
+  std::string sys = "/sys";
+  std::string state = "/var/lib/quorvel";
+};
+
+struct Assignment {
+  int com = 0;
+  std::string id;
+  bool operator==(const Assignment&) const = default;
+};
+
+struct Outcome {
+  int com = 0;                        // 0: no number for this adapter
+  std::vector<std::string> messages;  // for the journal, in order
+};
+
+class ComNumbers final {
+public:
+  explicit ComNumbers(Roots roots);
+
+  // The adapter's number: its own when known, else the lowest free one,
+  // recorded. `fixed` (1 to 8), the technician's own choice from a udev
+  // rule, is recorded as the adapter's number and taken from whichever
+  // other adapter had it. Throws std::runtime_error when the state cannot
+  // be read or written (a known adapter is still answered from a state
+  // that can only be read).
+  Outcome Assign(const std::string& id, int fixed = 0);
+
+  // Every assignment, by number.
+  std::vector<Assignment> List() const;
+
+  // Drops an adapter's assignment; whether it was known.
+  bool Forget(const std::string& id);
+
+  // Built-in ports with a UART behind them: their COM numbers are not given.
+  std::vector<int> BuiltInPorts() const;
+
+  std::string StatePath() const { return roots_.state + "/com-numbers"; }
+
+private:
+  Roots roots_;
+};
+
+}  // namespace quorvel::comnumber

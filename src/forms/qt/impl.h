@@ -1,0 +1,86 @@
+#pragma once
+// The Qt port's Impl structs: what each class of the form layer holds of Qt.
+// Internal to src/forms/qt.
+
+#include "forms/tapplication.h"
+#include "forms/tcontrol.h"
+#include "forms/tform.h"
+#include "forms/tmainmenu.h"
+#include "forms/ttimer.h"
+
+#include <QApplication>
+#include <QMargins>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QMenuBar;
+
+namespace quorvel::forms {
+
+namespace qt {
+
+// The QApplication, with a last net for exceptions that leave an event
+// handler outside Dispatch(), the immediate mnemonics, and the beep for input
+// that a modal showing refuses.
+class NativeApp;
+// A form's top-level widget, handing its events to the form.
+class FormWindow;
+
+// Applies font and font color to a widget (color as window text, text and
+// button text, so every kind of control shows it).
+void ApplyFont(QWidget* widget, const TFont& font);
+
+// Marks widget as the native side of control (for ControlOf), window as the
+// one of form (for FormOf).
+void Tag(QWidget* widget, TControl* control);
+void TagForm(QWidget* window, TForm* form);
+
+}  // namespace qt
+
+struct TApplication::Impl {
+  std::unique_ptr<qt::NativeApp> app;
+  ~Impl();
+};
+
+struct TForm::Impl {
+  qt::FormWindow* window = nullptr;  // owned: deleted by ~TForm
+  QWidget* client = nullptr;         // child of window
+  std::optional<QSize> outer_size;
+  std::optional<QPoint> designed_position;
+  std::optional<QPoint> left_at;  // where the window was when last hidden
+  bool shown_before = false;
+  QPointer<QWidget> active_control;
+  QPointer<QWidget> focus_at_hide;
+  QPointer<QWidget> activate_after_modal;
+};
+
+struct TControl::Impl {
+  explicit Impl(QWidget* w) : widget(w) {}
+  virtual ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  QWidget* widget = nullptr;  // owned, a child of the form's client area
+};
+
+struct TMainMenu::Impl {
+  QMenuBar* bar = nullptr;  // a child of the form's window
+};
+
+struct TMenuItem::Impl {
+  QWidget* container = nullptr;  // the bar or the parent's menu
+  QAction* action = nullptr;
+  QMenu* submenu = nullptr;
+};
+
+struct TTimer::Impl {
+  QTimer timer;
+};
+
+}  // namespace quorvel::forms

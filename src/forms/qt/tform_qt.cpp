@@ -1,0 +1,382 @@
+#include "forms/tform.h"
+
+#include "forms/placement.h"
+#include "forms/qt/impl.h"
+#include "forms/qt/native.h"
+#include "forms/tapplication.h"
+#include "forms/tcontrol.h"
+#include "forms/tmainmenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace quorvel::forms {
+
+namespace qt {
+
+// The top-level widget of a form: hands its events to the form's rules.
+class FormWindow final : public QWidget {
+public:
+  explicit FormWindow(TForm* form) : form_(form) {}
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  TForm* form_;
+};
+
+}  // namespace qt
+
+namespace {
+
+bool IsMainForm(const TForm* form) {
+  return Application != nullptr && Application->MainForm() == form;
+}
+
+int MenuHeight(const TForm* form) { return form->Menu() != nullptr ? kMenuBarHeight : 0; }
+
+void ResizeWindow(QWidget* window, bool fixed, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (fixed) {
+    if (window->minimumSize() != QSize(width, height) ||
+        window->maximumSize() != QSize(width, height)) {
+      window->setFixedSize(width, height);
+    }
+    return;
+  }
+  if (window->size() != QSize(width, height)) window->resize(width, height);
+}
+
+// Platforms that draw no frame of their own report an invented one (the
+// offscreen platform says 2 px): there the classic metrics stand.
+bool PlatformReportsFrames() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != u"offscreen" && platform != u"minimal" && platform != u"vnc" &&
+         platform != u"linuxfb" && platform != u"eglfs" && platform != u"minimalegl";
+}
+
+void LayoutAreas(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  const int menu_height = MenuHeight(form);
+  const int width = d.window->width();
+  if (form->Menu() != nullptr) qt::MenuBar(form->Menu())->setGeometry(0, 0, width, menu_height);
+  d.client->setGeometry(0, menu_height, width, std::max(d.window->height() - menu_height, 0));
+}
+
+void ApplyOuterSize(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  if (!d.outer_size) return;
+  const TMargins m = form->OuterMargins();
+  ResizeWindow(d.window, form->BorderStyle() == bsDialog, d.outer_size->width() - m.left - m.right,
+               d.outer_size->height() - m.top - m.bottom);
+  LayoutAreas(form);
+}
+
+void ApplyWindowFlags(const TForm* form) {
+  QWidget* window = form->Native().window;
+  const bool was_visible = window->isVisible();
+  switch (form->BorderStyle()) {
+    case bsSizeable:
+      window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+      window->setMinimumSize(0, 0);
+      window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      break;
+    case bsDialog:
+      // A fixed dialog frame with the close box only.
+      window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+      window->setFixedSize(window->size());
+      break;
+    case bsNone:
+      window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+      window->setMinimumSize(0, 0);
+      window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      break;
+  }
+  if (was_visible) window->show();
+}
+
+void PlaceWindow(const TForm* form) {
+  TForm::Impl& d = form->Native();
+  TPlacement placement;
+  if (d.left_at) placement.left_at = TPoint{d.left_at->x(), d.left_at->y()};
+  if (d.designed_position) {
+    placement.designed = TPoint{d.designed_position->x(), d.designed_position->y()};
+  }
+  if (!placement.left_at && !placement.designed) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // Centred on the whole screen, frame included.
+    const QRect area = screen->geometry();
+    const TMargins m = form->OuterMargins();
+    placement.area = {area.x(), area.y(), area.width(), area.height()};
+    placement.outer = {d.window->width() + m.left + m.right, d.window->height() + m.top + m.bottom};
+  }
+  const TPoint at = PlaceForShowing(placement);
+  d.window->move(at.x, at.y);
+}
+
+void RestoreFocus(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  QWidget* target = d.shown_before && d.focus_at_hide != nullptr ? d.focus_at_hide.data()
+                                                                 : d.active_control.data();
+  if (target == nullptr || !d.window->isAncestorOf(target)) return;
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+namespace qt {
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (!IsMainForm(form_)) {
+    // Accepted: the form hides, which ends a modal showing. An ignored close
+    // event would veto quitting.
+    event->accept();
+    return;
+  }
+  Application->Terminate();
+  // Inside a handler's message processing the window stays on screen until
+  // that handler has returned; Run() then hides it.
+  if (Application->NestingDepth() > 0) {
+    event->ignore();
+  } else {
+    event->accept();
+  }
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  TForm::Impl& d = form_->Native();
+  RestoreFocus(form_);
+  d.shown_before = true;
+  if (d.outer_size) {
+    // The window manager reports its frame only once the window is mapped.
+    QTimer::singleShot(0, this, [form = form_] { ApplyOuterSize(form); });
+  }
+}
+
+void FormWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  TForm::Impl& d = form_->Native();
+  d.left_at = pos();
+  QWidget* focus = focusWidget();
+  if (focus != nullptr && isAncestorOf(focus)) d.focus_at_hide = focus;
+  // An active window that goes away hands the activation back to the main
+  // window, as the window system does for an owned window (a modal showing
+  // gives it back to the window that was active before it, in EndNativeModal).
+  const bool was_active = isActiveWindow() ||
+                          (windowHandle() != nullptr && QGuiApplication::focusWindow() == windowHandle());
+  if (!form_->Modal() && !IsMainForm(form_) && was_active && Application != nullptr) {
+    TForm* main = Application->MainForm();
+    if (main != nullptr && main->Visible()) Window(main)->activateWindow();
+  }
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (form_->Native().outer_size && isVisible()) ApplyOuterSize(form_);
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutAreas(form_);
+}
+
+QWidget* Window(const TForm* form) { return form != nullptr ? form->Native().window : nullptr; }
+
+QWidget* Client(const TForm* form) { return form != nullptr ? form->Native().client : nullptr; }
+
+}  // namespace qt
+
+TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
+  impl_->window = new qt::FormWindow(this);
+  impl_->window->setAttribute(Qt::WA_QuitOnClose, false);
+  qt::TagForm(impl_->window, this);
+  impl_->client = new QWidget(impl_->window);
+  impl_->client->show();
+  if (Application != nullptr) {
+    Application->RegisterForm(this, owner != nullptr && owner == Application);
+  }
+  SetColor(clBtnFace);
+  SetFont(TFont{});
+  ApplyWindowFlags(this);
+  SetClientSize(320, 240);
+}
+
+TForm::~TForm() {
+  *alive_ = false;
+  // The controls and the menu live inside the window: they go first.
+  DestroyOwned();
+  if (Application != nullptr) Application->UnregisterForm(this);
+  delete impl_->window;
+  impl_->window = nullptr;
+}
+
+std::string TForm::Caption() const { return impl_->window->windowTitle().toStdString(); }
+
+void TForm::SetCaption(const std::string& caption) {
+  impl_->window->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == border_style_) return;
+  border_style_ = style;
+  ApplyWindowFlags(this);
+  if (impl_->outer_size) ApplyOuterSize(this);
+}
+
+void TForm::SetColor(TColor color) {
+  QPalette pal = impl_->window->palette();
+  pal.setColor(QPalette::Window, QColor(color.r, color.g, color.b));
+  impl_->window->setPalette(pal);
+  impl_->window->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font) { qt::ApplyFont(impl_->window, font); }
+
+int TForm::ClientWidth() const { return impl_->client->width(); }
+int TForm::ClientHeight() const { return impl_->client->height(); }
+
+void TForm::SetClientSize(int width, int height) {
+  impl_->outer_size.reset();
+  ResizeWindow(impl_->window, border_style_ == bsDialog, width, height + MenuHeight(this));
+  LayoutAreas(this);
+}
+
+void TForm::SetOuterSize(int width, int height) {
+  impl_->outer_size = QSize(width, height);
+  ApplyOuterSize(this);
+}
+
+TRect TForm::OuterBounds() const {
+  const QWidget* w = impl_->window;
+  const TMargins m = OuterMargins();
+  return {w->x(), w->y(), w->width() + m.left + m.right, w->height() + m.top + m.bottom};
+}
+
+TMargins TForm::OuterMargins() const {
+  const QWidget* w = impl_->window;
+  if (PlatformReportsFrames() && w->isVisible() && w->windowHandle() != nullptr) {
+    const QMargins reported = w->windowHandle()->frameMargins();
+    if (!reported.isNull()) {
+      return {reported.left(), reported.top(), reported.right(), reported.bottom()};
+    }
+  }
+  return ClassicMargins(border_style_);
+}
+
+void TForm::SetDesignedPosition(int left, int top) {
+  impl_->designed_position = QPoint(left, top);
+  if (!impl_->shown_before) impl_->window->move(left, top);
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  const int client_height = impl_->client->height();
+  menu_ = menu;
+  if (menu_ != nullptr) {
+    QMenuBar* bar = qt::MenuBar(menu_);
+    bar->setFixedHeight(kMenuBarHeight);
+    bar->show();
+  }
+  // The client area keeps its size; an outer size keeps the window's.
+  if (impl_->outer_size) {
+    ApplyOuterSize(this);
+  } else {
+    ResizeWindow(impl_->window, border_style_ == bsDialog, impl_->window->width(),
+                 client_height + MenuHeight(this));
+  }
+  LayoutAreas(this);
+}
+
+void TForm::Show() {
+  QWidget* window = impl_->window;
+  if (!window->isVisible()) {
+    PlaceWindow(this);
+    // Dialogs stay above the main window and out of the task bar.
+    if (!IsMainForm(this) && Application != nullptr && Application->MainForm() != nullptr) {
+      QWidget* main = qt::Window(Application->MainForm());
+      if (main->windowHandle() != nullptr) {
+        window->winId();
+        window->windowHandle()->setTransientParent(main->windowHandle());
+      }
+    }
+    window->show();
+  }
+  window->raise();
+  // Without a window manager nothing else makes the window active.
+  window->activateWindow();
+  // Platforms without a window system (offscreen) keep a hidden window as the
+  // focus window, so asking again to activate it is a no-op for Qt: the
+  // widget side has to be told directly.
+  if (QGuiApplication::focusWindow() == window->windowHandle() && window->windowHandle() != nullptr &&
+      QApplication::activeWindow() != window) {
+    QApplication::setActiveWindow(window);
+  }
+}
+
+void TForm::Hide() { impl_->window->hide(); }
+
+bool TForm::Visible() const { return impl_->window->isVisible(); }
+
+void TForm::Close() {
+  if (IsMainForm(this)) {
+    // Ends Run() once the running handler has returned; the window stays.
+    Application->Terminate();
+    return;
+  }
+  impl_->window->close();
+}
+
+void TForm::BeginNativeModal() {
+  impl_->activate_after_modal = QApplication::activeWindow();
+  impl_->window->setWindowModality(Qt::ApplicationModal);
+}
+
+void TForm::EndNativeModal() {
+  impl_->window->setWindowModality(Qt::NonModal);
+  QWidget* was_active = impl_->activate_after_modal;
+  if (was_active != nullptr && was_active != impl_->window && was_active->isVisible()) {
+    was_active->activateWindow();
+  }
+}
+
+void TForm::SetActiveControl(TControl* control) {
+  QWidget* widget = qt::Widget(control);
+  impl_->active_control = widget;
+  if (widget != nullptr && Visible()) widget->setFocus(Qt::OtherFocusReason);
+}
+
+TControl* TForm::FocusedControl() const {
+  const QWidget* focus = impl_->window->focusWidget();
+  if (focus == nullptr || !impl_->window->isAncestorOf(focus)) return nullptr;
+  TControl* control = qt::ControlOf(focus);
+  return control != nullptr && control->Form() == this ? control : nullptr;
+}
+
+void TForm::SetTabOrder(std::initializer_list<TControl*> controls) {
+  QWidget* previous = nullptr;
+  for (TControl* control : controls) {
+    QWidget* widget = qt::Widget(control);
+    if (previous != nullptr && widget != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
+}  // namespace quorvel::forms

@@ -1,0 +1,39 @@
+#include "forms/tlabel.h"
+
+#include "forms/qt/impl.h"
+#include "forms/qt/native.h"
+
+#include <QLabel>
+
+namespace quorvel::forms {
+namespace {
+
+QLabel* LabelOf(const TControl::Impl& impl) { return static_cast<QLabel*>(impl.widget); }
+
+}  // namespace
+
+TLabel::TLabel(TForm* form) : TControl(form) {
+  auto* label = new QLabel(qt::Client(form));
+  impl_ = std::make_unique<Impl>(label);
+  qt::Tag(label, this);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(false);
+  label->setFocusPolicy(Qt::NoFocus);
+  label->setAutoFillBackground(false);
+  label->setMargin(0);
+  label->setIndent(0);
+  label->show();
+}
+
+std::string TLabel::Caption() const { return LabelOf(*impl_)->text().toStdString(); }
+
+void TLabel::SetCaption(const std::string& caption) {
+  LabelOf(*impl_)->setText(QString::fromStdString(caption));
+}
+
+bool TLabel::WordWrap() const { return LabelOf(*impl_)->wordWrap(); }
+
+void TLabel::SetWordWrap(bool wrap) { LabelOf(*impl_)->setWordWrap(wrap); }
+
+}  // namespace quorvel::forms

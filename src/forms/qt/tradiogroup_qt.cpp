@@ -1,0 +1,172 @@
+#include "forms/tradiogroup.h"
+
+#include "forms/qt/impl.h"
+#include "forms/qt/native.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPainter>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace quorvel::forms {
+namespace {
+
+// A radio item answers a click anywhere in its box, as the classic controls
+// do, not only on its circle and text.
+class RadioItem final : public QRadioButton {
+public:
+  RadioItem(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
+
+protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// The frame with its items, drawn as the classic radio group.
+class RadioGroupWidget final : public QGroupBox {
+public:
+  explicit RadioGroupWidget(QWidget* parent) : QGroupBox(parent) {}
+
+  QButtonGroup* group = nullptr;
+  std::vector<QRadioButton*> buttons;
+
+  void ArrangeItems();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QGroupBox::resizeEvent(event);
+    ArrangeItems();
+  }
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override {
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange) ArrangeItems();
+  }
+};
+
+void RadioGroupWidget::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  const QFontMetrics metrics(font());
+  const int top = metrics.height() / 2;
+  const int w = width();
+  const int h = height();
+  // Etched frame: a shadow line with a highlight line just inside and below.
+  painter.setPen(QColor(clBtnShadow.r, clBtnShadow.g, clBtnShadow.b));
+  painter.drawRect(0, top, w - 2, h - top - 2);
+  painter.setPen(QColor(clBtnHighlight.r, clBtnHighlight.g, clBtnHighlight.b));
+  painter.drawRect(1, top + 1, w - 2, h - top - 2);
+  if (title().isEmpty()) return;
+  const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
+  painter.fillRect(caption, palette().color(backgroundRole()));
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::WindowText));
+  painter.drawText(caption.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+                   title());
+}
+
+void RadioGroupWidget::ArrangeItems() {
+  if (buttons.empty()) return;
+  // One column: the height below the caption line is shared evenly, the
+  // remainder split above and below; items start 8 px in from the left.
+  const int count = static_cast<int>(buttons.size());
+  const int text_height = QFontMetrics(font()).height();
+  const int usable = std::max(height() - text_height - 5, 0);
+  const int item_height = usable / count;
+  const int top = text_height + 1 + (usable % count) / 2;
+  const int item_width = std::max(width() - 10, 0);
+  for (int i = 0; i < count; ++i) {
+    buttons[static_cast<std::size_t>(i)]->setGeometry(8, top + i * item_height, item_width,
+                                                      item_height);
+  }
+}
+
+RadioGroupWidget* BoxOf(const TControl::Impl& impl) {
+  return static_cast<RadioGroupWidget*>(impl.widget);
+}
+
+}  // namespace
+
+TRadioGroup::TRadioGroup(TForm* form) : TControl(form) {
+  auto* box = new RadioGroupWidget(qt::Client(form));
+  impl_ = std::make_unique<Impl>(box);
+  qt::Tag(box, this);
+  box->group = new QButtonGroup(box);
+  box->group->setExclusive(true);
+  QObject::connect(box->group, &QButtonGroup::idClicked, box, [this] { Dispatch(OnClick, this); });
+  QObject::connect(box->group, &QButtonGroup::idToggled, box, [box](int, bool checked) {
+    if (!checked) return;
+    // The group is one tab stop: the chosen item takes the focus from Tab.
+    for (QRadioButton* button : box->buttons) {
+      button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+      if (button->isChecked()) box->setFocusProxy(button);
+    }
+  });
+  box->show();
+}
+
+std::string TRadioGroup::Caption() const { return BoxOf(*impl_)->title().toStdString(); }
+
+void TRadioGroup::SetCaption(const std::string& caption) {
+  BoxOf(*impl_)->setTitle(QString::fromStdString(caption));
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string>& items) {
+  RadioGroupWidget* box = BoxOf(*impl_);
+  box->setFocusProxy(nullptr);
+  for (QRadioButton* button : box->buttons) {
+    box->group->removeButton(button);
+    delete button;
+  }
+  box->buttons.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    QRadioButton* button = new RadioItem(QString::fromStdString(items[i]), box);
+    button->setFocusPolicy(Qt::ClickFocus);
+    box->group->addButton(button, static_cast<int>(i));
+    box->buttons.push_back(button);
+    button->show();
+  }
+  // Until an item is chosen the first one holds the group's tab stop.
+  if (!box->buttons.empty()) {
+    box->buttons.front()->setFocusPolicy(Qt::StrongFocus);
+    box->setFocusProxy(box->buttons.front());
+  }
+  box->ArrangeItems();
+}
+
+int TRadioGroup::ItemCount() const { return static_cast<int>(BoxOf(*impl_)->buttons.size()); }
+
+int TRadioGroup::ItemIndex() const { return BoxOf(*impl_)->group->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  RadioGroupWidget* box = BoxOf(*impl_);
+  if (index >= 0 && index < ItemCount()) {
+    box->buttons[static_cast<std::size_t>(index)]->setChecked(true);
+    return;
+  }
+  // No item chosen: an exclusive group refuses to uncheck its last item.
+  box->group->setExclusive(false);
+  for (QRadioButton* button : box->buttons) button->setChecked(false);
+  box->group->setExclusive(true);
+}
+
+int TRadioGroup::FocusedItem() const {
+  const RadioGroupWidget* box = BoxOf(*impl_);
+  for (std::size_t i = 0; i < box->buttons.size(); ++i) {
+    if (box->buttons[i]->hasFocus()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace qt {
+
+QRadioButton* RadioItem(const TRadioGroup* group, int index) {
+  if (group == nullptr || index < 0 || index >= group->ItemCount()) return nullptr;
+  return BoxOf(group->Native())->buttons[static_cast<std::size_t>(index)];
+}
+
+}  // namespace qt
+
+}  // namespace quorvel::forms

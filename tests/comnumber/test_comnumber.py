@@ -1,0 +1,151 @@
+"""The COM number helper as udev runs it (its properties in the environment,
+the number on standard output), and the udev rule file's syntax.
+
+    QUORVEL_COM_NUMBER=<helper> QUORVEL_COM_RULES=<rule file> \
+    QUORVEL_COM_PROGRAM=<path the rule must run> python3 test_comnumber.py
+"""
+
+from __future__ import annotations
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import udevrules  # noqa: E402
+
+HELPER = os.environ.get("QUORVEL_COM_NUMBER", "")
+RULES = os.environ.get("QUORVEL_COM_RULES", "")
+PROGRAM = os.environ.get("QUORVEL_COM_PROGRAM", "/usr/libexec/quorvel/quorvel-com-number")
+
+
+class HelperTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(HELPER, os.X_OK):
+            self.skipTest("QUORVEL_COM_NUMBER does not name the built helper")
+        self.root = tempfile.mkdtemp(prefix="quorvel-com-helper-")
+        os.makedirs(os.path.join(self.root, "sys/class/tty"))
+        os.makedirs(os.path.join(self.root, "var/lib"))
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def run_helper(self, *args, **props):
+        env = {"PATH": "/usr/bin:/bin", "ACTION": "add", "DEVNAME": "/dev/ttyUSB0", **props}
+        return subprocess.run([HELPER, "--root", self.root, *args], env=env,
+                              capture_output=True, text=True, timeout=30)
+
+    def adapter(self, serial, **extra):
+        props = {"ID_SERIAL": f"Vendor_Model_{serial}", "ID_SERIAL_SHORT": serial,
+                 "ID_USB_INTERFACE_NUM": "00", "ID_PATH": "pci-0000:00:14.0-usb-0:1:1.0"}
+        props.update(extra)
+        return self.run_helper("--assign", **props)
+
+    def built_in(self, n, uart_type):
+        d = os.path.join(self.root, f"sys/class/tty/ttyS{n}")
+        os.makedirs(d)
+        with open(os.path.join(d, "type"), "w") as f:
+            f.write(f"{uart_type}\n")
+
+    def test_numbers_as_adapters_come_and_go(self):
+        self.built_in(0, 4)  # a real UART: COM1 stays the built-in port's
+        self.built_in(1, 0)  # no UART: COM2 is free
+        steps = [("A1", "2"), ("B2", "3"), ("A1", "2"), ("C3", "4")]
+        for serial, want in steps:
+            with self.subTest(serial=serial):
+                r = self.adapter(serial)
+                self.assertEqual((r.returncode, r.stdout), (0, want + "\n"), r.stderr)
+        r = self.run_helper("--list")
+        self.assertEqual(r.stdout, "COM2 Vendor_Model_A1-if00\nCOM3 Vendor_Model_B2-if00\n"
+                                   "COM4 Vendor_Model_C3-if00\n")
+        self.assertEqual(self.run_helper("--forget", "Vendor_Model_B2-if00").returncode, 0)
+        self.assertEqual(self.run_helper("--forget", "Vendor_Model_B2-if00").returncode, 1)
+        self.assertEqual(self.adapter("D4").stdout, "3\n")
+
+    def test_all_taken_gives_no_number_and_says_so(self):
+        for i in range(8):
+            self.assertEqual(self.adapter(f"S{i}").stdout, f"{i + 1}\n")
+        r = self.adapter("S8")
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertIn("no COM number for Vendor_Model_S8-if00: COM1 to COM8 are all taken", r.stderr)
+
+    def test_fixed_number_from_a_local_rule(self):
+        self.assertEqual(self.adapter("A1").stdout, "1\n")
+        r = self.adapter("B2", QUORVEL_COM="1")
+        self.assertEqual(r.stdout, "1\n")
+        self.assertIn("COM1 taken from Vendor_Model_A1-if00", r.stderr)
+        self.assertEqual(self.adapter("A1").stdout, "2\n")
+        r = self.adapter("C3", QUORVEL_COM="9")
+        self.assertEqual(r.stdout, "3\n")
+        self.assertIn("QUORVEL_COM=9 for Vendor_Model_C3-if00 ignored", r.stderr)
+
+    def test_adapter_without_any_identity(self):
+        r = self.run_helper("--assign")
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertIn("neither ID_SERIAL nor ID_PATH", r.stderr)
+
+    def test_usage(self):
+        for args in ([], ["--bogus"], ["--forget"], ["--list", "x"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.run_helper(*args).returncode, 2)
+
+
+class RuleFileTest(unittest.TestCase):
+    def rules(self) -> str:
+        if not os.path.isfile(RULES):
+            self.skipTest("QUORVEL_COM_RULES does not name the rule file")
+        with open(RULES) as f:
+            return f.read()
+
+    def test_rule_file_is_valid(self):
+        self.assertEqual(udevrules.check(self.rules(), RULES), [])
+
+    def test_rule_runs_the_installed_helper_for_usb_adapters_only(self):
+        text = self.rules()
+        self.assertIn(f'PROGRAM="{PROGRAM} --assign"', text)
+        self.assertIn('SYMLINK+="serial/by-com/COM%c"', text)
+        self.assertIn('KERNEL!="ttyUSB[0-9]*|ttyACM[0-9]*", GOTO="quorvel_com_end"', text)
+        self.assertIn('ACTION=="remove", GOTO="quorvel_com_end"', text)
+
+    def test_checker_accepts_the_systems_own_rule_files(self):
+        files = glob.glob("/lib/udev/rules.d/*.rules") + glob.glob("/usr/lib/udev/rules.d/*.rules")
+        if not files:
+            self.skipTest("no rule files on this system")
+        for path in files:
+            with self.subTest(path=path), open(path) as f:
+                self.assertEqual(udevrules.check(f.read(), path), [])
+
+    def test_checker_finds_each_kind_of_mistake(self):
+        cases = [
+            ('KERNEL=="ttyUSB*", SYMLINK+="x"', None),
+            ('KERNAL=="ttyUSB*", SYMLINK+="x"', "unknown key KERNAL"),
+            ('KERNEL="ttyUSB*", SYMLINK+="x"', "KERNEL is a match key"),
+            ('KERNEL=="ttyUSB*", OWNER=="root"', "OWNER cannot be matched"),
+            ('KERNEL=="ttyUSB*", SYMLINK+="x', "cannot parse"),
+            ('KERNEL=="ttyUSB*" SYMLINK+="x"', "expected ','"),
+            ('KERNEL=="ttyUSB*", SYMLINK+="x",', "trailing ','"),
+            ('KERNEL=="ttyUSB*", SYMLINK+="COM%q"', "unknown substitution"),
+            ('KERNEL=="ttyUSB*", SYMLINK+="COM$envv{X}"', "unknown substitution"),
+            ('KERNEL=="ttyUSB*", GOTO="nowhere"', "has no LABEL"),
+            ('LABEL="back"\nKERNEL=="x", GOTO="back"', "jumps back"),
+            ('KERNEL=="ttyUSB*", ENV="x"', "ENV needs an {attribute}"),
+            ('KERNEL{x}=="ttyUSB*", NAME="x"', "KERNEL takes no {attribute}"),
+            ('KERNEL=="ttyUSB*"', "matches only does nothing"),
+            ('KERNEL=="ttyUSB*", LABEL+="x"', "takes only '='"),
+            ('KERNEL=="ttyUSB*", \\\n  SYMLINK+="x"', None),
+        ]
+        for text, problem in cases:
+            with self.subTest(text=text):
+                found = udevrules.check(text)
+                if problem is None:
+                    self.assertEqual(found, [])
+                else:
+                    self.assertTrue(any(problem in p for p in found), found)
+
+
+if __name__ == "__main__":
+    unittest.main()

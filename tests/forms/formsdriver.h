@@ -1,0 +1,48 @@
+#pragma once
+// What a behaviour test of the form layer does to the windows, independent of
+// the port: a driver per backend (qtdriver.cpp drives the Qt port with QTest;
+// a Win32 driver would send the window messages) implements it, and the cases
+// in behaviour_test.cpp run unchanged on each.
+
+#include "forms/tcontrol.h"
+#include "forms/tedit.h"
+#include "forms/tform.h"
+
+#include <memory>
+#include <string>
+
+namespace quorvel::forms::test {
+
+enum class Key { kEnter, kEscape, kTab, kLetter };
+
+struct KeyPress {
+  Key key = Key::kLetter;
+  char letter = '\0';  // for kLetter: 'A'..'Z' or '0'..'9'
+  bool alt = false;
+  bool shift = false;
+};
+
+class FormsDriver {
+public:
+  virtual ~FormsDriver() = default;
+
+  // Shows form (not modally) and makes it the active window; false when the
+  // window system did not activate it.
+  virtual bool ShowActive(TForm* form) = 0;
+  // A left click in the middle of control (on its form's window).
+  virtual void Click(TControl* control) = 0;
+  // A key going down and up on form's focused control (the form's window
+  // when none has the focus), as the window system delivers it.
+  virtual void Press(TForm* form, const KeyPress& key) = 0;
+  // Characters typed into the focused control of form.
+  virtual void Type(TForm* form, const std::string& text) = 0;
+  // text put on the clipboard and pasted into edit (Ctrl+V).
+  virtual void Paste(TEdit* edit, const std::string& text) = 0;
+  // Dispatches the messages pending now.
+  virtual void Pump() = 0;
+};
+
+// The driver of the backend this test program is built with.
+std::unique_ptr<FormsDriver> MakeDriver();
+
+}  // namespace quorvel::forms::test

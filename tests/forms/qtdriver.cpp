@@ -1,0 +1,67 @@
+// The Qt port's driver of the behaviour cases: QTest events, as the window
+// system would deliver them.
+#include "formsdriver.h"
+
+#include "forms/tapplication.h"
+#include "support/qtwidgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+namespace quorvel::forms::test {
+namespace {
+
+Qt::Key QtKey(const KeyPress& key) {
+  switch (key.key) {
+    case Key::kEnter:
+      return Qt::Key_Return;
+    case Key::kEscape:
+      return Qt::Key_Escape;
+    case Key::kTab:
+      return Qt::Key_Tab;
+    case Key::kLetter:
+      break;
+  }
+  if (key.letter >= '0' && key.letter <= '9') return static_cast<Qt::Key>(Qt::Key_0 + (key.letter - '0'));
+  return static_cast<Qt::Key>(Qt::Key_A + (key.letter - 'A'));
+}
+
+class QtDriver final : public FormsDriver {
+public:
+  bool ShowActive(TForm* form) override {
+    form->Show();
+    qtw::W(form)->activateWindow();
+    return QTest::qWaitForWindowActive(qtw::W(form));
+  }
+
+  void Click(TControl* control) override { QTest::mouseClick(qtw::W(control), Qt::LeftButton); }
+
+  void Press(TForm* form, const KeyPress& key) override {
+    Qt::KeyboardModifiers modifiers;
+    if (key.alt) modifiers |= Qt::AltModifier;
+    if (key.shift) modifiers |= Qt::ShiftModifier;
+    QWidget* target = qtw::W(form)->focusWidget();
+    if (target == nullptr) target = qtw::W(form);
+    QTest::keyClick(target, QtKey(key), modifiers);
+  }
+
+  void Type(TForm* form, const std::string& text) override {
+    QWidget* target = qtw::W(form)->focusWidget();
+    if (target == nullptr) target = qtw::W(form);
+    QTest::keyClicks(target, QString::fromStdString(text));
+  }
+
+  void Paste(TEdit* edit, const std::string& text) override {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    QTest::keyClick(qtw::W(edit), Qt::Key_V, Qt::ControlModifier);
+  }
+
+  void Pump() override { Application->ProcessMessages(); }
+};
+
+}  // namespace
+
+std::unique_ptr<FormsDriver> MakeDriver() { return std::make_unique<QtDriver>(); }
+
+}  // namespace quorvel::forms::test

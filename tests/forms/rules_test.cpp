@@ -1,0 +1,112 @@
+// The form layer's shared rules, as plain functions: no window needed.
+#include "forms/editlimit.h"
+#include "forms/mnemonic.h"
+#include "forms/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace quorvel::forms {
+namespace {
+
+TEST(MnemonicRule, LetterAfterASingleAmpersandInUpperCase) {
+  struct Case {
+    const char* caption;
+    char letter;
+  };
+  const Case kCases[] = {
+      {"&OK", 'O'},
+      {"Send &Minimum", 'M'},
+      {"Send Ma&ximum", 'X'},
+      {"Fish && &Chips", 'C'},  // "&&" is a literal ampersand
+      {"Fish && Chips", '\0'},
+      {"No mnemonic", '\0'},
+      {"Trailing&", '\0'},
+      {"&&&A", 'A'},
+      {"COM &1", '1'},
+      {"", '\0'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(MnemonicOf(c.caption), c.letter);
+  }
+}
+
+TEST(MnemonicRule, AltAlwaysBareOnlyWhereAllowedAndNotInAnEditBox) {
+  struct Case {
+    const char* name;
+    TMnemonicKey key;
+    bool bare_mnemonics;
+    bool edit_focused;
+    bool presses;
+  };
+  const Case kCases[] = {
+      {"Alt+O", {.letter = 'o', .alt = true}, false, false, true},
+      {"Alt+O in an edit box", {.letter = 'o', .alt = true}, false, true, true},
+      {"Alt+Shift+O", {.letter = 'O', .alt = true}, false, false, true},
+      {"bare O, bare mnemonics off", {.letter = 'o'}, false, false, false},
+      {"bare O, bare mnemonics on", {.letter = 'o'}, true, false, true},
+      {"bare O in an edit box", {.letter = 'o'}, true, true, false},
+      {"Ctrl+O", {.letter = 'o', .ctrl_or_meta = true}, true, false, false},
+      {"Ctrl+Alt+O", {.letter = 'o', .alt = true, .ctrl_or_meta = true}, true, false, false},
+      {"Alt+P, other letter", {.letter = 'p', .alt = true}, true, false, false},
+      {"Alt alone", {.letter = '\0', .alt = true}, true, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MnemonicMatches(c.key, 'O', c.bare_mnemonics, c.edit_focused), c.presses);
+  }
+  EXPECT_FALSE(MnemonicMatches({.letter = 'o', .alt = true}, '\0', true, false));
+}
+
+TEST(EditLimitRule, NativeLimitNeverBelowTheTextAlreadyInTheBox) {
+  constexpr int kNoLimit = 32767;
+  struct Case {
+    int max_length;
+    int length;
+    int native;
+  };
+  const Case kCases[] = {
+      {0, 0, kNoLimit},   {0, 20, kNoLimit},  // 0: no limit
+      {-3, 5, kNoLimit},                      // a negative limit is none
+      {8, 0, 8},          {8, 7, 8},        {8, 8, 8},
+      {8, 12, 12},  // longer text set before the limit is kept whole
+      {1, 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.max_length << " with " << c.length);
+    EXPECT_EQ(NativeEditLimit(c.max_length, c.length, kNoLimit), c.native);
+  }
+}
+
+TEST(PlacementRule, LeftPlaceThenDesignedPlaceThenCentredFrameIncluded) {
+  const TRect screen{0, 0, 1280, 1024};
+  const std::optional<TPoint> none;
+  struct Case {
+    const char* name;
+    TSize outer;
+    TRect area;
+    std::optional<TPoint> left_at;
+    std::optional<TPoint> designed;
+    TPoint expected;
+  };
+  const Case kCases[] = {
+      {"centred", {480, 300}, screen, none, none, {400, 362}},
+      {"odd pixels go left and up", {481, 301}, screen, none, none, {399, 361}},
+      {"centred on an offset work area", {200, 100}, {100, 50, 1000, 700}, none, none, {500, 350}},
+      {"larger than the area", {1400, 1100}, screen, none, none, {-60, -38}},
+      {"designed", {480, 300}, screen, none, TPoint{605, 242}, {605, 242}},
+      {"reopened where left", {480, 300}, screen, TPoint{10, 20}, TPoint{605, 242}, {10, 20}},
+      {"reopened where left, not designed", {480, 300}, screen, TPoint{-5, 0}, none, {-5, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TPlacement placement{
+        .outer = c.outer, .area = c.area, .left_at = c.left_at, .designed = c.designed};
+    EXPECT_EQ(PlaceForShowing(placement), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::forms

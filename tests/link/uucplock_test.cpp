@@ -1,0 +1,130 @@
+// The UUCP lock file on its own, in a folder of the test.
+
+#include "link/uucplock.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "porttestutil.h"
+
+namespace quorvel::link {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string LockText(long pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", pid);
+  return text;
+}
+
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
+  const struct {
+    const char* what;
+    const char* existing;  // nullptr: no lock file
+    int taken;             // Take()'s result
+  } kCases[] = {
+      {"free", nullptr, 0},
+      {"a live owner", "1", EBUSY},
+      {"a live owner, binary-looking tail", "1\nxyz", EBUSY},
+      {"this process (another port of ours)", "self", EBUSY},
+      {"an owner that is gone", "gone", 0},
+      {"no number", "LCK", 0},
+      {"empty", "", 0},
+      {"negative", "-1", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const std::string path = dir.Path() + "/LCK..ttyUSB0";
+    std::string before;
+    if (c.existing != nullptr) {
+      const std::string e = c.existing;
+      before = e == "self" ? LockText(::getpid()) : e == "gone" ? LockText(GonePid()) : e;
+      dir.Write("LCK..ttyUSB0", before);
+    }
+    {
+      UucpLock lock(dir.Path(), "ttyUSB0");
+      EXPECT_EQ(lock.Take(), c.taken);
+      EXPECT_EQ(lock.Held(), c.taken == 0);
+      EXPECT_EQ(ReadFile(path), c.taken == 0 ? LockText(::getpid()) : before);
+      if (c.taken == 0) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+      }
+    }
+    // Released with the object: ours removed, another's kept.
+    EXPECT_EQ(std::filesystem::exists(path), c.taken != 0);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+    EXPECT_EQ(files, c.taken != 0 ? 1u : 0u) << "temporary file left";
+  }
+}
+
+TEST(UucpLock, ReleaseLeavesALockThatIsNoLongerOurs) {
+  testing::TempDir dir;
+  UucpLock lock(dir.Path(), "ttyACM0");
+  ASSERT_EQ(lock.Take(), 0);
+  // Someone judged it stale and put their own in its place.
+  dir.Write("LCK..ttyACM0", LockText(1));
+  lock.Release();
+  EXPECT_EQ(ReadFile(dir.Path() + "/LCK..ttyACM0"), LockText(1));
+}
+
+TEST(UucpLock, FolderThatCannotBeWrittenOnlyHonours) {
+  testing::TempDir dir;
+  {
+    UucpLock lock(dir.Path() + "/missing", "ttyUSB0");
+    EXPECT_EQ(lock.Take(), 0);
+    EXPECT_FALSE(lock.Held());
+  }
+  dir.Write("notadir", "");
+  UucpLock lock(dir.Path() + "/notadir", "ttyUSB0");
+  EXPECT_EQ(lock.Take(), 0);
+  EXPECT_FALSE(lock.Held());
+}
+
+TEST(UucpLock, NameIsTheDevicesNameUnderDev) {
+  testing::TempDir dir;
+  dir.Link("COM3", "/dev/null");
+  const struct {
+    std::string path;
+    std::string name;
+  } kCases[] = {
+      {"/dev/ttyS0", "ttyS0"},
+      {"/dev/pts/3", "pts_3"},
+      {dir.Path() + "/COM3", "null"},  // a link locks the device behind it
+      {"/somewhere/else/ttyX", "ttyX"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(UucpLock::NameFor(c.path), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::link
