@@ -5,7 +5,9 @@
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the link's tests under ThreadSanitizer;
 #   4. the link's tests cross-built for Windows and run under Wine;
-#   5. a short run of the crash-log fuzzer.
+#   5. a short run of the crash-log fuzzer;
+#   6. the Debian packages: lintian, the AppStream metadata, the unpacked
+#      program's crash report keeping file and line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,7 +30,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=thread -DQU
 cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600
 
-for extra in scripts/test-wine.sh scripts/test-fuzz.sh; do
+for extra in scripts/test-wine.sh scripts/test-fuzz.sh scripts/test-package.sh; do
   if [[ -x "$extra" ]]; then
     step "$extra"
     "$extra"
