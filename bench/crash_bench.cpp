@@ -31,15 +31,16 @@ using Clock = std::chrono::steady_clock;
 
 fs::path g_dir;
 
-// A report of the usual size: general part, 30 frames, 60 modules.
+// A report of the size the program writes (about 14 KB): general part, 35
+// frames, 90 modules.
 std::string TypicalReport(int number) {
   std::string text = "General information\nDate and time: 2026-12-20 20:00:00.000 (UTC+0000)\n";
   text += "Exception class: EBadId\nMessage: ie_BadId - Specified comport doesn't exist\nNumber " +
           std::to_string(number) + "\n";
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 35; ++i) {
     text += "#" + std::to_string(i) + "  0x00005555deadbeef quorvel::ui::Tmain::SendClick at /src/ui/main.cpp:172\n";
   }
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 90; ++i) {
     text += "0x00007f0000000000  /usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6  build id "
             "0123456789abcdef0123456789abcdef01234567\n";
   }

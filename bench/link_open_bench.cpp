@@ -107,7 +107,11 @@ void BM_OpenAndCloseWithoutHolderChecks(benchmark::State& state) {
     ::cfsetospeed(&tio, B1200);
     ::tcsetattr(fd, TCSANOW, &tio);
     int pipe_fds[2];
-    ::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK);
+    if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+      state.SkipWithError("pipe2 failed");
+      ::close(fd);
+      break;
+    }
     ::tcflush(fd, TCIOFLUSH);
     ::ioctl(fd, TIOCNXCL);
     ::close(pipe_fds[0]);

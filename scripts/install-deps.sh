@@ -9,14 +9,15 @@ set -euo pipefail
 run_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  fonts-wine fonts-liberation
+  libfontconfig-dev
+  fonts-wine fonts-liberation fonts-dejavu-core
 )
 test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
   python3 python3-serial util-linux procps
-  libxtst6 libxdamage1 dpkg-dev
+  libxtst6 libxdamage1 dpkg-dev lintian appstream
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 

@@ -7,7 +7,9 @@
 #   4. the Windows parts' tests (link, crash reporter, the form layer's Win32
 #      port) cross-built and run under Wine;
 #   5. a short run of the crash-log fuzzer;
-#   6. quorvel.exe built by scripts/build-windows.sh, checked (system DLLs
+#   6. the Debian packages: lintian, the AppStream metadata, the unpacked
+#      program's crash report keeping file and line;
+#   7. quorvel.exe built by scripts/build-windows.sh, checked (system DLLs
 #      only, manifest) and run whole under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=thread -DQU
 cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600
 
-for extra in scripts/test-wine.sh scripts/test-fuzz.sh; do
+for extra in scripts/test-wine.sh scripts/test-fuzz.sh scripts/test-package.sh; do
   if [[ -x "$extra" ]]; then
     step "$extra"
     "$extra"

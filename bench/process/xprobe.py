@@ -1,9 +1,9 @@
 """Direct Xlib access for the process benchmarks, through ctypes.
 
 Two things need more precision than a process per xdotool call gives:
-- the moment a window is first painted: every new top-level window gets a
-  DAMAGE object, and the first DamageNotify on the window with the wanted
-  title is its first paint;
+- the moments a window is mapped and first painted: every new top-level
+  window is asked for its structure events and gets a DAMAGE object; its
+  MapNotify is its mapping, the first DamageNotify its first paint;
 - a synthetic click whose time of sending is known to the microsecond
   (XTEST events, flushed to the server).
 
@@ -35,6 +35,7 @@ _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 _xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                       ctypes.POINTER(ctypes.c_int)]
 _xd.XDamageCreate.restype = ctypes.c_ulong
@@ -45,6 +46,8 @@ _xt.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_in
                                      ctypes.c_ulong]
 
 _CreateNotify = 16
+_MapNotify = 19
+_StructureNotifyMask = 1 << 17
 _SubstructureNotifyMask = 1 << 19
 _XDamageReportNonEmpty = 3
 
@@ -86,8 +89,18 @@ class XConn:
         _x11.XFree(p)
         return name
 
-    def wait_first_paint(self, title: str, timeout: float = 20.0) -> float:
-        """time.monotonic() of the first damage to the window titled `title`."""
+    def _map_state(self, wid: int) -> int:
+        """IsUnmapped (0), IsUnviewable (1) or IsViewable (2); 0 for a
+        window gone meanwhile."""
+        _x11.XSync(self.dpy, 0)
+        attributes = ctypes.create_string_buffer(136)  # sizeof(XWindowAttributes)
+        if not _x11.XGetWindowAttributes(self.dpy, wid, attributes):
+            return 0
+        return ctypes.c_int.from_buffer(attributes, 92).value
+
+    def _events(self, timeout: float, what: str):
+        """Yields (kind, window, time.monotonic() at reading) of the events
+        that matter; new windows are made to report their mapping and damage."""
         fd = _x11.XConnectionNumber(self.dpy)
         deadline = time.monotonic() + timeout
         while True:
@@ -97,16 +110,46 @@ class XConn:
                 kind = ctypes.c_int.from_buffer(self._event, 0).value
                 if kind == _CreateNotify:
                     wid = ctypes.c_ulong.from_buffer(self._event, 40).value
+                    _x11.XSelectInput(self.dpy, wid, _StructureNotifyMask)
                     _xd.XDamageCreate(self.dpy, wid, _XDamageReportNonEmpty)
+                    # Mapped before we asked for its MapNotify (a program
+                    # that maps at once, a busy reader): seen late, not lost.
+                    if self._map_state(wid) != 0:
+                        yield "mapped", wid, time.monotonic()
+                elif kind == _MapNotify:
+                    yield "mapped", ctypes.c_ulong.from_buffer(self._event, 40).value, now
                 elif kind == self._damage_notify:
-                    wid = ctypes.c_ulong.from_buffer(self._event, 32).value
-                    if self._name(wid) == title:
-                        return now
+                    yield "painted", ctypes.c_ulong.from_buffer(self._event, 32).value, now
             left = deadline - time.monotonic()
             if left <= 0:
-                raise TimeoutError(f"no paint of {title!r} within {timeout} s")
+                raise TimeoutError(f"no {what} within {timeout} s")
             _x11.XFlush(self.dpy)
             select.select([fd], [], [], min(left, 0.1))
+
+    def wait_first_paint(self, title: str, timeout: float = 20.0) -> float:
+        """time.monotonic() of the first damage to the window titled `title`."""
+        return self.wait_start(title, timeout)[1]
+
+    def wait_start(self, title: str, timeout: float = 20.0) -> tuple[float, float]:
+        """time.monotonic() of the mapping and of the first paint of the
+        window titled `title` (call watch_new_windows() before it exists)."""
+        mapped = painted = None
+        for kind, wid, now in self._events(timeout, f"start of {title!r}"):
+            if self._name(wid) != title:
+                continue
+            if kind == "mapped" and mapped is None:
+                mapped = now
+            elif kind == "painted" and painted is None:
+                painted = now
+            if mapped is not None and painted is not None:
+                return mapped, painted
+
+    def wait_mapped(self, title: str, timeout: float = 20.0) -> tuple[float, int]:
+        """time.monotonic() of the next mapping of a window titled `title`, and
+        the window (call watch_new_windows() before it is created)."""
+        for kind, wid, now in self._events(timeout, f"mapping of {title!r}"):
+            if kind == "mapped" and self._name(wid) == title:
+                return now, wid
 
     # -- synthetic input --------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/fontconfiguration.h"
 #include "crash/crashreporter.h"
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
@@ -26,12 +27,19 @@ void ClearWindowGlobals() {
   ui::main = nullptr;
 }
 
+// fontconfig's configuration first: the application's font database reads
+// it once, when it is first used.
+std::unique_ptr<forms::TApplication> MakeApplication(int& argc, char** argv) {
+  UsePrivateFontConfiguration();
+  return std::make_unique<forms::TApplication>(argc, argv);
+}
+
 }  // namespace
 
 Program::Program(int& argc, char** argv, Reporter report, Reporter report_ending)
     : report_(std::move(report)),
       report_ending_(report_ending ? std::move(report_ending) : report_),
-      application_(std::make_unique<forms::TApplication>(argc, argv)) {
+      application_(MakeApplication(argc, argv)) {
   application_->OnException = report_;
   application_->SetIcon("MAINICON");
   timer_period_ = std::make_unique<link::TimerPeriod>();

@@ -62,7 +62,9 @@ public:
   void SetComNumber(std::uint16_t com_number);
 
   // Two seconds in 55 ms ticks: returns at the first check at which the tick
-  // is past start + 36 (1981 to 2035 ms), processing messages meanwhile.
+  // is past start + 36 (1981 to 2035 ms), processing messages meanwhile. The
+  // pump is asked to block until that moment at most, so an idle wait wakes
+  // once, not on every tick; each message it processes is followed by a check.
   void PacingWait(const MessagePump& pump);
 
   // Bytes waiting in the output queue (not yet taken by the writer).

@@ -194,9 +194,10 @@ void TApdComPort::PacingWait(const MessagePump& pump) {
     const std::uint64_t now = clock.NowMs();
     const std::uint64_t tick = now / kTickMs;
     if (tick > expiry_tick) return;
-    // The outcome of a check can change only at a tick boundary: block in
-    // the pump until the next one, or until a message comes.
-    pump(std::chrono::milliseconds((tick + 1) * kTickMs - now));
+    // Nothing but the clock passing the expiry tick ends the wait, so the
+    // pump may block until that moment, or until a message comes; a check
+    // on every tick boundary would see the same outcome each time.
+    pump(std::chrono::milliseconds((expiry_tick + 1) * kTickMs - now));
   }
 }
 

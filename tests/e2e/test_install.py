@@ -1,10 +1,12 @@
-"""cmake --install into a scratch root: the executable, the desktop entry and
-the icon land in the usual places, and the entry names what it should; the
-COM number helper, its udev rule and its man page land where the rule and
-the man page say."""
+"""cmake --install into a scratch root: the executable, the desktop entry,
+the icons, the manual page and the metadata land in the usual places, the
+entry names what it should, and the executable is stripped with its debug
+information where a symboliser finds it by build id; the COM number helper,
+its udev rule and its man page land where the rule and the man page say."""
 
 import configparser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -29,12 +31,32 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(e["Exec"], "quorvel")
             self.assertEqual(set(filter(None, e["Categories"].split(";"))),
                              {"Utility", "Engineering"})
-            icons = [os.path.join(usr, "share", "pixmaps", e["Icon"] + ".xpm"),
-                     os.path.join(usr, "share", "icons", "hicolor", "32x32", "apps",
-                                  e["Icon"] + ".png")]
+            icons = [os.path.join(usr, "share", "pixmaps", e["Icon"] + ".xpm")]
+            icons += [os.path.join(usr, "share", "icons", "hicolor", f"{n}x{n}", "apps",
+                                   e["Icon"] + ".png") for n in (16, 32, 48, 64, 128)]
             for icon in icons:
                 with self.subTest(icon=icon):
                     self.assertGreater(os.path.getsize(icon), 0)
+            for doc in (os.path.join("share", "man", "man1", "quorvel.1.gz"),
+                        os.path.join("share", "metainfo", "org.quorvel.Quorvel.metainfo.xml"),
+                        os.path.join("share", "doc", "quorvel", "copyright")):
+                with self.subTest(doc=doc):
+                    self.assertGreater(os.path.getsize(os.path.join(usr, doc)), 0)
+
+    def test_installed_executables_are_stripped_and_their_debug_info_found_by_build_id(self):
+        with tempfile.TemporaryDirectory(prefix="quorvel-install-") as root:
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", "/usr"], check=True,
+                           env=dict(os.environ, DESTDIR=root), capture_output=True)
+            for exe in ("usr/bin/quorvel", "usr/libexec/quorvel/quorvel-com-number"):
+                with self.subTest(exe=exe):
+                    path = os.path.join(root, exe)
+                    build_id = re.search(r"Build ID: ([0-9a-f]+)",
+                                         readelf("-n", path)).group(1)
+                    self.assertNotIn(".debug_info", readelf("-S", path))
+                    debug = os.path.join(root, "usr", "lib", "debug", ".build-id", build_id[:2],
+                                         build_id[2:] + ".debug")
+                    self.assertIn(".debug_info", readelf("-S", debug))
+                    self.assertIn(".debug_line", readelf("-S", debug))
 
     def test_install_puts_com_number_helper_rule_and_man_page_in_place(self):
         with tempfile.TemporaryDirectory(prefix="quorvel-install-") as root:
@@ -48,6 +70,11 @@ class InstallTest(unittest.TestCase):
             text = subprocess.run(["gzip", "-dc", man], check=True, capture_output=True,
                                   text=True).stdout
             self.assertIn("--forget", text.replace("\\-", "-"))
+
+
+def readelf(*args: str) -> str:
+    return subprocess.run(["readelf", "-W", *args], check=True, capture_output=True,
+                          text=True).stdout
 
 
 if __name__ == "__main__":

@@ -534,18 +534,22 @@ TEST_F(ComPortTest, FramesSentInsideAPacingWaitGoOutInOrder) {
     port.SendFrame(BuildColorTriggerFrame('G', 1, true));
     int calls = 0;
     port.PacingWait([&](std::chrono::milliseconds timeout) {
-      // A click handled inside the wait sends its frame (and paces it).
-      if (++calls == 3) {
+      // A click 110 ms into the wait, handled inside it, sends its frame
+      // (and paces it); then no more messages come.
+      if (++calls == 1) {
+        clock.Advance(110);
         port.SendFrame(BuildAlarmFrame(2, 1));
         port.PacingWait([&](std::chrono::milliseconds inner) {
           clock.Advance(static_cast<std::uint64_t>(inner.count()));
         });
+        return;
       }
       clock.Advance(static_cast<std::uint64_t>(timeout.count()));
     });
-    // The nested wait ran whole (to 7645 ms); the outer one ended at its
-    // first check after that.
-    EXPECT_EQ(clock.NowMs(), 7700u);
+    // The nested wait ran whole (to 7645 ms, its own 37th boundary); the
+    // outer one, due at 7535 ms, ended at its first check after that.
+    EXPECT_EQ(clock.NowMs(), 7645u);
+    EXPECT_EQ(calls, 1);
     port.SendFrame(BuildColorLevelFrame('G', 1, Level::Low, "500"));
     EXPECT_EQ(Com(1).Read(19, 2s), "\x02" "8G11\x03" "\x02" "21\x03" "\x02" "9G10500\x03");
   }
