@@ -34,13 +34,14 @@ class WineCase(unittest.TestCase):
     """One run of quorvel.exe with its main window active."""
 
     PRESENT = range(1, e2e.PORT_COUNT + 1)  # the COM ports that exist
+    ARGS = ()  # the program's command line
 
     def setUp(self):
         self.session = qw.WineSession(PREFIX, present=self.PRESENT)
         self.addCleanup(self.session.close)
         self.display = self.session.display
         self.lines = self.session.lines
-        self.program = self.session.wine_program(EXE)
+        self.program = self.session.wine_program(EXE, self.ARGS)
         self.main = self.display.find(L.MAIN_TITLE, timeout=30)
         if self.main is None:
             self.fail("the main window did not appear:\n" + self.program.log())
@@ -196,27 +197,107 @@ class WineWindowsTest(WineCase):
 
 class WineMissingPortTest(WineCase):
     PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
+    ARGS = ("first", "two words")
 
-    def test_message_box_crash_log_and_the_program_goes_on(self):
+    COMPACT = (560, 128)  # the report dialog's client sizes
+    DETAILED = (680, 480)
+
+    def report_dialog(self):
+        box = self.display.find("quorvel - error", timeout=10)
+        if box is None and os.environ.get("QUORVEL_E2E_SCREENSHOTS"):
+            self.display.run(["import", "-window", "root", os.path.join(
+                os.environ["QUORVEL_E2E_SCREENSHOTS"], "wine-no-report.png")], timeout=30)
+        self.assertIsNotNone(box, "no report dialog:\n" + self.program.log())
+        if not self.display.wait_active(box, timeout=1.5):
+            self.display.activate(box)
+        self.assertTrue(self.display.wait_active(box), "the report dialog is not active")
+        return box
+
+    def client_size(self, wid):
+        width, height = self.size(wid)
+        return width - DIALOG_FRAME[0], height - DIALOG_FRAME[1]
+
+    def wait_client_size(self, wid, expected, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while self.client_size(wid) != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.client_size(wid)
+
+    def test_report_dialog_details_back_and_forth_crash_log_and_the_program_goes_on(self):
         self.choose_port(8)
         self.click(self.main, L.MAIN["Edit1"])
         self.display.type("42")
         self.click(self.main, L.MAIN["Send"])
-        # The report dialog's stand-in on Windows: a message box titled with
-        # the program's title, holding the exception's message.
-        box = self.display.find("quorvel", timeout=10)  # the title rule for quorvel.exe
-        self.assertIsNotNone(box, "no message box:\n" + self.program.log())
+        box = self.report_dialog()
+        self.assertEqual(self.client_size(box), self.COMPACT)
         self.shoot(box, "report")
-        if not self.display.wait_active(box, timeout=1.5):
-            self.display.activate(box)
-        self.display.key("Return")
-        self.assertTrue(self.display.wait_closed(box), "the message box did not close on Enter")
-        # The report goes to the log once the box has closed.
+        # A click on the main window while the dialog is open does nothing.
+        self.click(self.main, L.MAIN["Send"])
+        self.assertTrue(self.display.wait_active(box))
+        # Details and back, more than once: alt+d is the button's mnemonic.
+        for shown in (True, False, True):
+            self.display.key("alt+d")
+            self.assertEqual(self.wait_client_size(box, self.DETAILED if shown else self.COMPACT),
+                             self.DETAILED if shown else self.COMPACT)
+        self.shoot(box, "report-details")
+        self.display.key("Escape")  # Escape acts as OK
+        self.assertTrue(self.display.wait_closed(box), "the report dialog did not close on Escape")
+        # The report goes to the log once the dialog has closed.
+        # One report: the click refused while the dialog was open made none.
         self.assertEqual(self.logged("ie_BadId - Specified comport doesn't exist"), 1)
         self.assertTrue(self.program.running())
         self.choose_port(1)
         self.click(self.main, L.MAIN["Send"])
         self.assertEqual(self.frames_on_com1(1), ["02 30 34 32 03"])  # the box kept its value
+
+    def test_restart_after_four_reports_keeps_the_copy_and_the_command_line(self):
+        self.choose_port(8)
+        self.click(self.main, L.MAIN["Edit1"])
+        self.display.type("5")
+        for report in range(1, 5):
+            # The focus goes to the box first: a second click on the button
+            # the failed send started from does nothing under Wine (left to
+            # the form layer's port).
+            self.click(self.main, L.MAIN["Edit1"])
+            self.click(self.main, L.MAIN["Send"])
+            box = self.report_dialog()
+            if report < 4:
+                self.display.key("Return")  # Enter acts as OK
+                self.assertTrue(self.display.wait_closed(box))
+                self.assertTrue(self.display.wait_active(self.main), "the main window is not active again")
+        self.display.key("alt+c", "alt+r")  # tick the copy box, Restart
+        self.assertEqual(self.program.wait(20), 1)
+        again = self.display.find(L.MAIN_TITLE, timeout=30)
+        self.assertIsNotNone(again, "no new instance:\n" + self.program.log())
+        pid = self.display.pid_of(again)
+        self.assertNotEqual(pid, self.program.pid)
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            argv = f.read().split(b"\0")
+        self.assertIn(b"two words", argv)
+        self.assertIn(b"first", argv)
+        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.program.workdir)
+        with open(self.program.path_beside(".elf"), encoding="latin-1") as f:
+            self.assertEqual(f.read().count("ie_BadId - Specified comport doesn't exist"), 4)
+        # The copy is on the clipboard with the old process gone.
+        copied = self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout
+        self.assertIn("Specified comport doesn't exist", copied)
+        # The new instance is the harness's child now (it reaps orphans):
+        # the close box ends it with 0.
+        e2e.CHILDREN.extra_pids.add(pid)
+        # Wine draws the frame: the close box sits at the caption's right end.
+        width, _ = self.size(again)
+        self.display.activate(again)
+        self.display.click(again, width - 4 - 2 - 8, 4 + 9)
+        status = None
+        deadline = time.monotonic() + 20
+        while status is None and time.monotonic() < deadline:
+            done, raw = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = os.waitstatus_to_exitcode(raw)
+            else:
+                time.sleep(0.1)
+        e2e.CHILDREN.extra_pids.discard(pid)
+        self.assertEqual(status, 0)
 
 
 def main():

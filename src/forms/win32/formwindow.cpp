@@ -334,6 +334,7 @@ bool FormWindow::KeyDown(const MSG& message) {
 }
 
 bool FormWindow::PreTranslate(const MSG& message) {
+  if (on_key_preview && on_key_preview(message)) return true;
   switch (message.message) {
     case WM_KEYDOWN:
       return LetterDown(message) || KeyDown(message);
@@ -395,6 +396,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (on_notify && lparam != 0 && on_notify(*reinterpret_cast<const NMHDR*>(lparam), result)) return result;
+      break;
+    }
     case WM_INITMENUPOPUP:
       if (HIWORD(lparam) == 0 && menu_ != nullptr) menu_->Opening(reinterpret_cast<HMENU>(wparam));
       return 0;

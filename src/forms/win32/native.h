@@ -30,4 +30,12 @@ DWORD GuiThreadId();
 bool PostToGuiThread(std::function<void()> task);
 HMENU MenuHandle(const TMainMenu* menu);
 
+// For a form that holds native windows of its own beside the form layer's
+// controls: `preview` sees each key message for the form before the form
+// layer's keyboard rules do (true: taken, nothing else sees it); `notify`
+// gets each WM_NOTIFY those windows send the form (true: taken, with the
+// result). Empty functions remove them.
+void SetKeyPreview(TForm* form, std::function<bool(const MSG& message)> preview);
+void SetNotifyHandler(TForm* form, std::function<bool(const NMHDR& header, LRESULT& result)> notify);
+
 }  // namespace quorvel::forms::win32

@@ -55,6 +55,14 @@ HWND FormHandle(const TForm* form) {
   return window != nullptr ? window->Handle() : nullptr;
 }
 
+void SetKeyPreview(TForm* form, std::function<bool(const MSG& message)> preview) {
+  if (FormWindow* window = WindowOf(form)) window->on_key_preview = std::move(preview);
+}
+
+void SetNotifyHandler(TForm* form, std::function<bool(const NMHDR& header, LRESULT& result)> notify) {
+  if (FormWindow* window = WindowOf(form)) window->on_notify = std::move(notify);
+}
+
 COLORREF ToColorRef(TColor color) {
   struct Named {
     TColor color;

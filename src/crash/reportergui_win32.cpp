@@ -1,28 +1,19 @@
-// The reporter's GUI on Win32 until the report dialog has a Win32 form of
-// its own: a task-modal message box with the exception's message stands in
-// for the dialog (no Details, copy box or Restart: its choices are always
-// "neither"); the error sound is MessageBeep; work for the GUI thread goes
-// through the form layer's application window; the clipboard takes CF_TEXT.
+// The reporter's GUI on Win32: the report dialog as a form of the form
+// layer with native windows in it (reportdialog_win32.h); the error sound is
+// MessageBeep(MB_ICONHAND); work for the GUI thread goes through the form
+// layer's application window; the clipboard takes CF_TEXT, which Windows
+// keeps after the process has ended (so a copy survives a Restart).
 #include "crash/reportergui.h"
 
 #include <windows.h>
 
 #include "crash/core/report.h"
+#include "crash/reportdialog_win32.h"
 #include "forms/tapplication.h"
 #include "forms/win32/native.h"
 
 namespace quorvel::crash {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  if (needed <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), needed);
-  return wide;
-}
 
 // Wine's version, when the program runs under it ("" on Windows).
 std::string WineVersion() {
@@ -71,21 +62,24 @@ public:
     DestroyWindow(owner);
   }
 
-  ReportChoices ShowDialog(Report& report, const std::string& title, bool /*offer_restart*/, bool program_ends,
+  ReportChoices ShowDialog(Report& report, const std::string& title, bool offer_restart, bool program_ends,
                            const std::function<void()>& on_closed) override {
-    std::string message = report.Failure().message;
-    if (program_ends) message += "\n\nThe program will close.";
-    // Task-modal: the thread's windows take no input until OK (a click on
-    // one beeps), but keep painting and their timers keep firing.
-    MessageBoxW(nullptr, Wide(message).c_str(), Wide(title).c_str(),
-                MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    ReportDialog dialog(report, title, offer_restart, program_ends);
+    if (on_dialog_shown_) {
+      // Runs from inside the modal loop, once the dialog is on screen.
+      forms::win32::PostToGuiThread([&dialog, hook = on_dialog_shown_] {
+        if (dialog.Visible()) hook(dialog);
+      });
+    }
+    dialog.ShowModal();
     if (on_closed) on_closed();
-    return {};
+    return ReportChoices{dialog.CopyChecked(), dialog.RestartPressed()};
   }
 
-  void SetOnDialogShown(std::function<void(ReportDialog&)> /*hook*/) override {
-    // No report dialog to hand over here.
-  }
+  void SetOnDialogShown(std::function<void(ReportDialog&)> hook) override { on_dialog_shown_ = std::move(hook); }
+
+private:
+  std::function<void(ReportDialog&)> on_dialog_shown_;
 };
 
 }  // namespace
