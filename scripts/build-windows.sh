@@ -4,6 +4,9 @@
 # winpthread linked statically) into build-windows/quorvel.exe: one
 # executable, no DLL beside it, with its icon, manifest and version
 # resource. The windows are the form layer's Win32 port; no Qt is involved.
+# Then the download: build-windows/quorvel-<version>-windows-x64.zip with
+# quorvel.exe and README.txt (the version is CMake's project version, the
+# one in the executable's version resource).
 #
 #   scripts/build-windows.sh            optimised build; quorvel.exe stripped,
 #                                       its debug information kept beside it
@@ -39,3 +42,14 @@ if ! "$prefix-objdump" -h "$exe" | grep -q '\.gnu_debuglink'; then
   "$prefix-objcopy" --add-gnu-debuglink="$exe.debug" "$exe"
 fi
 echo "built $exe ($(stat -c %s "$exe") bytes)"
+
+version=$(<"$build/version.txt")
+zip=$build/quorvel-$version-windows-x64.zip
+rm -f "$zip"
+/usr/bin/python3 - "$zip" "$exe" "$build/README.txt" <<'PY'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for path in sys.argv[2:]:
+        z.write(path, os.path.basename(path))
+PY
+echo "built $zip ($(stat -c %s "$zip") bytes)"

@@ -10,6 +10,7 @@ import re
 import subprocess
 import sys
 import unittest
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXE = os.environ.get("QUORVEL_WINDOWS_EXE", os.path.join(ROOT, "build-windows", "quorvel.exe"))
@@ -47,6 +48,38 @@ class WindowsBuildTest(unittest.TestCase):
     def test_carries_its_icon(self):
         # MAINICON as a named icon group: the name is stored in UTF-16.
         self.assertTrue("MAINICON".encode("utf-16-le") in self.image, "no MAINICON resource")
+
+    def test_version_resource_holds_the_project_version(self):
+        version = project_version()
+        # VS_VERSIONINFO's strings are UTF-16; the fixed part holds the
+        # same numbers as two 32-bit words (major.minor, patch.0).
+        self.assertIn(version.encode("utf-16-le"), self.image)
+        major, minor, patch = (int(n) for n in version.split("."))
+        fixed = (minor | major << 16).to_bytes(4, "little") + (patch << 16).to_bytes(4, "little")
+        self.assertIn(b"\xbd\x04\xef\xfe" + b"\x00\x00\x01\x00" + fixed, self.image)
+
+
+def project_version() -> str:
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(Quorvel VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
+
+
+class DownloadTest(unittest.TestCase):
+    """The zip a technician downloads: quorvel.exe as built, and a README."""
+
+    def test_zip_holds_the_program_and_its_readme(self):
+        version = project_version()
+        path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64.zip")
+        self.assertTrue(os.path.exists(path), f"no {path}")
+        with zipfile.ZipFile(path) as z:
+            self.assertEqual(sorted(z.namelist()), ["README.txt", "quorvel.exe"])
+            with open(EXE, "rb") as f:
+                self.assertEqual(z.read("quorvel.exe"), f.read(), "the zip's quorvel.exe is not the one built")
+            readme = z.read("README.txt").decode("ascii")
+        self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has a bare line end")
+        for needed in (f"Quorvel {version} for Windows", "COM 1 to COM 8", "Device Manager",
+                       "COM Port Number", "quorvel.elf"):
+            self.assertIn(needed, readme)
 
 
 if __name__ == "__main__":
