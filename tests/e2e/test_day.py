@@ -1,6 +1,12 @@
 """A technician's day with the real program: the built executable under Xvfb
 and openbox, driven by clicks, typing and Alt letters, its frames read at the
-pseudo-terminals that stand in for COM 1 to COM 8."""
+pseudo-terminals that stand in for COM 1 to COM 8.
+
+QUORVEL_E2E_TARGET=wine runs the same scenarios against quorvel.exe
+(QUORVEL_WINDOWS_EXE) under Wine, with a Wine prefix of its own
+(QUORVEL_WINE_PREFIX) whose COM 1..8 links to the namespace's /dev/ttyS0..7
+are there only while a run lasts. The classes that test Linux alone (USB
+adapters' COM numbers, the lock files of a held port) skip there."""
 
 import glob
 import os
@@ -16,6 +22,8 @@ import quorvel_e2e as e2e  # noqa: E402
 from quorvel_app import Quorvel  # noqa: E402
 
 EXE = None
+WINE = os.environ.get("QUORVEL_E2E_TARGET") == "wine"
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACING_MIN = 1.9  # a pacing wait lasts 1981..2035 ms; reading adds nothing
 
 
@@ -27,11 +35,23 @@ class DayTest(unittest.TestCase):
     PRESENT = range(1, 9)
     ADAPTERS: dict = {}
     GONE = ()
+    LINUX_ONLY = False
 
     def setUp(self):
-        self.session = e2e.Session(present=self.PRESENT, adapters=self.ADAPTERS, gone=self.GONE)
-        self.addCleanup(self.session.close)
-        self.app = Quorvel(self.session, EXE)
+        if WINE:
+            if self.LINUX_ONLY:
+                self.skipTest("Linux only")
+            import quorvel_wine as qw
+            prefix = os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(
+                os.path.dirname(EXE), "wine-e2e", type(self).__name__)
+            self.session = qw.WineSession(prefix, present=self.PRESENT)
+            self.addCleanup(self.session.close)
+            program = self.session.wine_program(EXE)
+            self.app = Quorvel(self.session, EXE, program=program, wine=True)
+        else:
+            self.session = e2e.Session(present=self.PRESENT, adapters=self.ADAPTERS, gone=self.GONE)
+            self.addCleanup(self.session.close)
+            self.app = Quorvel(self.session, EXE)
         self.lines = self.session.lines
         self.display = self.session.display
 
@@ -60,8 +80,9 @@ class DayTest(unittest.TestCase):
     def red_pixels(self, box):
         """How many clearly red pixels the main window shows in a client box."""
         gx, gy, _, _ = self.display.geometry(self.app.main)
+        dx, dy = self.app.client_origin()
         left, top, w, h = box
-        rgb = self.display.grab(gx + left, gy + top + L.MENU_BAR_HEIGHT, w, h)
+        rgb = self.display.grab(gx + dx + left, gy + dy + top, w, h)
         return sum(1 for i in range(0, len(rgb) - 2, 3)
                    if rgb[i] > 160 and rgb[i + 1] < 90 and rgb[i + 2] < 90)
 
@@ -173,7 +194,7 @@ class ExitTest(DayTest):
         self.assertEqual(self.app.program.wait(6), 0)
 
     def test_close_box_ends_with_0(self):
-        self.display.close_box(self.app.main)
+        self.app.close(self.app.main)
         self.assertEqual(self.app.program.wait(10), 0)
 
 
@@ -211,7 +232,7 @@ class MissingPortTest(DayTest):
         self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.app.program.workdir)
         with open(self.app.program.path_beside(".elf"), encoding="latin-1") as f:
             self.assertEqual(f.read().count("ie_BadId - Specified comport doesn't exist"), 4)
-        self.display.close_box(again)
+        self.app.close(again)
         _, status = os.waitpid(pid, 0)
         e2e.CHILDREN.extra_pids.discard(pid)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
@@ -219,6 +240,7 @@ class MissingPortTest(DayTest):
 
 class UsbAdapterTest(DayTest):
     """A USB adapter that the udev rule gave COM 3, and one pulled from COM 4."""
+    LINUX_ONLY = True
     ADAPTERS = {3: "ttyUSB0"}
     GONE = (4,)
 
@@ -247,6 +269,7 @@ class UsbAdapterTest(DayTest):
 
 class HeldPortTest(DayTest):
     """COM 1 held by another program that opened it plainly (no lock of any kind)."""
+    LINUX_ONLY = True  # Wine opens a port a share mode of 0 should refuse
 
     def test_port_another_program_has_open_is_already_open(self):
         self.lines.verify()  # /dev/ttyS0 is our pseudo-terminal
@@ -266,6 +289,15 @@ class HeldPortTest(DayTest):
 
 
 if __name__ == "__main__":
-    e2e.enter_private_namespace()
-    EXE = e2e.exe_from_env()
+    if WINE:
+        import quorvel_wine as qw
+        if not qw.wine_available():
+            e2e.skip("Wine (wine64) is not installed")
+        EXE = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(ROOT, "build-windows", "quorvel.exe")
+        if not os.path.exists(EXE):
+            e2e.skip(f"{EXE} is not built (scripts/build-windows.sh)")
+        e2e.enter_private_namespace()
+    else:
+        e2e.enter_private_namespace()
+        EXE = e2e.exe_from_env()
     unittest.main()

@@ -1,4 +1,9 @@
-"""Driving the real Quorvel windows with X input, as a technician would."""
+"""Driving the real Quorvel windows with X input, as a technician would.
+
+The same driver serves the Linux program (openbox frames its windows: an X
+window is a client area) and quorvel.exe under Wine (Wine draws Windows'
+frames itself: an X window is a whole window, frame, caption and menu bar
+included)."""
 
 from __future__ import annotations
 
@@ -11,8 +16,18 @@ import quorvel_e2e as e2e
 class Quorvel:
     """One run of the program with its main window found."""
 
+    # Windows' classic frames at 96 dpi as Wine draws them: a sizeable
+    # window's frame (the main window, Alarm Settings: those with a menu
+    # bar) is 4 pixels, a dialog's 3, the caption 18 + 1.
+    WINE_SIZEABLE_FRAME = 4
+    WINE_DIALOG_FRAME = 3
+    WINE_CAPTION = 19
+    # The report dialog's title for quorvel.exe (the program's title rule).
+    WINE_REPORT_TITLE = "quorvel - error"
+
     def __init__(self, session: e2e.Session, exe: str, program: e2e.Program | None = None,
-                 **kw):
+                 wine: bool = False, **kw):
+        self.wine = wine
         self.session = session
         self.display = session.display
         self.lines = session.lines
@@ -24,19 +39,50 @@ class Quorvel:
 
     # -- the main window ----------------------------------------------------
 
+    def client_origin(self, menu: bool = True) -> tuple[int, int]:
+        """Where a window's client area starts inside its X window."""
+        bar = L.MENU_BAR_HEIGHT if menu else 0
+        if not self.wine:
+            return 0, bar
+        frame = self.WINE_SIZEABLE_FRAME if menu else self.WINE_DIALOG_FRAME
+        return frame, frame + self.WINE_CAPTION + bar
+
+    def client_size(self, wid: int, menu: bool = False) -> tuple[int, int]:
+        _, _, w, h = self.display.geometry(wid)
+        left, top = self.client_origin(menu)
+        frame = left if self.wine else 0
+        return w - left - frame, h - top - frame
+
     def click(self, name: str, wid: int | None = None, table=L.MAIN, menu: bool = True):
         x, y = L.centre(table[name])
-        self.display.click(wid or self.main, x, y + (L.MENU_BAR_HEIGHT if menu else 0))
+        dx, dy = self.client_origin(menu)
+        self.display.click(wid or self.main, dx + x, dy + y)
 
     def radio(self, group: str, index: int, wid: int | None = None, table=L.MAIN,
               counts=L.MAIN_RADIO_ITEMS, menu: bool = True):
         x, y = L.radio_item(table[group], counts[group], index)
-        self.display.click(wid or self.main, x, y + (L.MENU_BAR_HEIGHT if menu else 0))
+        dx, dy = self.client_origin(menu)
+        self.display.click(wid or self.main, dx + x, dy + y)
+
+    def close(self, wid: int) -> None:
+        """Closes a window as its close box would: openbox's close box for
+        the Linux program, Alt+F4 (the system menu's Close) under Wine, whose
+        frames openbox does not draw."""
+        if not self.wine:
+            self.display.close_box(wid)
+            return
+        self.display.activate(wid)
+        self.display.key("alt+F4")
 
     def enter(self, edit: str, text: str) -> None:
         """Clicks into a value box, selects what it holds and types `text`."""
         self.click(edit)
-        self.display.key("ctrl+a", "BackSpace")
+        if self.wine:
+            # Windows' edit control has no Ctrl+A: the text is selected from
+            # its end to its start.
+            self.display.key("End", "shift+Home", "BackSpace")
+        else:
+            self.display.key("ctrl+a", "BackSpace")
         if text:
             self.display.type(text)
 
@@ -48,6 +94,16 @@ class Quorvel:
         # Right after a modal window has closed, the main window is given
         # the focus back; a menu opened just before that closes again at
         # once, so an opening that does not stay is tried again.
+        if self.wine:
+            # Wine's menus are its own windows: the letter goes in once the
+            # menu has had a moment to open.
+            self.display.activate(self.main)
+            self.display.wait_active(self.main)
+            self.display.key(open_key)
+            if item_key is not None:
+                time.sleep(0.3)
+                self.display.key(item_key)
+            return
         for _ in range(4):
             self.display.activate(self.main)
             self.display.key(open_key)
@@ -67,11 +123,28 @@ class Quorvel:
         wid = self.display.find(title, timeout=timeout)
         if wid is None:
             raise AssertionError(f"window {title!r} did not appear")
+        if self.wine and title != L.WAIT_TITLE:
+            # Windows has made it the active window; openbox gives a window
+            # that is not a dialog the X focus only when asked.
+            if not self.display.wait_active(wid, timeout=1.5):
+                self.display.activate(wid)
         return wid
 
     def report_dialog(self, timeout: float = 10.0) -> int:
         """The crash reporter's dialog, once it has the focus: the program's
         visible window that is none of its forms."""
+        if self.wine:
+            # Wine gives the program more X windows than its forms (the
+            # hidden application window among them): the dialog is found
+            # by its title.
+            wid = self.display.find(self.WINE_REPORT_TITLE, timeout=timeout)
+            if wid is None:
+                raise AssertionError("no report dialog:\n" + self.program.log())
+            if not self.display.wait_active(wid, timeout=1.5):
+                self.display.activate(wid)
+            if not self.display.wait_active(wid):
+                raise AssertionError("report dialog did not get the focus")
+            return wid
         ours = {L.MAIN_TITLE, L.WAIT_TITLE}
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
