@@ -255,10 +255,8 @@ class WineMissingPortTest(WineCase):
         self.click(self.main, L.MAIN["Edit1"])
         self.display.type("5")
         for report in range(1, 5):
-            # The focus goes to the box first: a second click on the button
-            # the failed send started from does nothing under Wine (left to
-            # the form layer's port).
-            self.click(self.main, L.MAIN["Edit1"])
+            # The same button again and again (each click a press, also the
+            # second of a quick pair).
             self.click(self.main, L.MAIN["Send"])
             box = self.report_dialog()
             if report < 4:

@@ -354,6 +354,23 @@ TEST_F(Win32Port, ModalShowingDisablesTheOthersAndEndsWithCancelHoweverClosed) {
   }
 }
 
+TEST_F(Win32Port, EveryClickOfAQuickPairPressesTheButton) {
+  // Two clicks on a button within the double-click time come as down, up,
+  // double-click, up; each of them is a press, as with a plain button.
+  auto* button = new TButton(form.get());
+  button->SetBounds(8, 8, 80, 25);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  ASSERT_TRUE(ShowActive(*form));
+  HWND hwnd = win32::Handle(button);
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PostMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Application->ProcessMessages();
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(Win32Port, NoExceptionCrossesAWindowProcedure) {
   auto* button = new TButton(form.get());
   button->SetBounds(8, 8, 80, 25);

@@ -23,6 +23,10 @@ bool ButtonControl::PressOnEnter() {
 void ButtonControl::Command(HWND /*from*/, WORD code) {
   switch (code) {
     case BN_CLICKED:
+    // With BS_NOTIFY (for the focus notifications) the second click of a
+    // quick pair comes as this alone, with no BN_CLICKED after it; it is
+    // a press all the same (a technician clicking Send twice sends twice).
+    case BN_DOUBLECLICKED:
       Click();
       return;
     case BN_SETFOCUS:
