@@ -20,7 +20,8 @@ step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build and test"
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+# The scenarios against quorvel.exe (label wine) run once it is built, below.
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -LE wine
 
 step "address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
@@ -42,9 +43,7 @@ done
 
 step "quorvel.exe: the Windows program, built and run under Wine"
 scripts/build-windows.sh
-# Exit code 77: skipped (no private namespace can be made here), said why.
-for check in tests/e2e/test_windows_build.py tests/e2e/test_wine.py; do
-  rc=0
-  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$check" || rc=$?
-  ((rc == 0 || rc == 77)) || exit "$rc"
-done
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/e2e/test_windows_build.py
+# The day's scenarios and the Windows program's own, under Wine (each skips,
+# saying why, where no private namespace can be made).
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L wine
