@@ -10,6 +10,7 @@ use). Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the pictures there (as
 wine-<window>.png)."""
 
 import os
+import re
 import shutil
 import sys
 import time
@@ -193,6 +194,51 @@ class WineWindowsTest(WineCase):
         self.assertTrue(self.display.wait_active(self.main))
         self.click(self.main, L.MAIN["Button2"])
         self.assertEqual(self.frames_on_com1(1), ["02 36 31 03"])
+
+
+def help_text(source, name):
+    """The lines of a help text as the program's source holds them."""
+    with open(os.path.join(ROOT, "src", "ui", source), encoding="utf-8") as f:
+        code = f.read()
+    body = re.search(r"::" + name + r" = \{(.*?)\n\};", code, re.S).group(1)
+    lines = [bytes(m, "utf-8").decode("unicode_escape") for m in re.findall(r'"((?:[^"\\]|\\.)*)"', body)]
+    assert len(lines) > 5, f"no help text {name} in {source}"
+    return lines
+
+
+class WineHelpTextTest(WineCase):
+    """The help windows' texts, copied out of their text boxes with the
+    keyboard and read back from the clipboard: line for line as written."""
+
+    def copy_out(self, wid, box):
+        self.display.click(wid, 3 + L.centre(box)[0], 3 + 19 + L.centre(box)[1])
+        self.display.key("ctrl+Home", "ctrl+shift+End", "ctrl+c")
+        # Each box's text differs from the one before: wait for the change.
+        deadline = time.monotonic() + 5
+        text = self.last_copy
+        while text == self.last_copy and time.monotonic() < deadline:
+            time.sleep(0.1)
+            text = self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout
+        self.last_copy = text
+        return text.replace("\r\n", "\n").split("\n")
+
+    last_copy = ""
+
+    def test_help_texts_read_back_exactly(self):
+        help_window = self.open(self.main, ("alt+h",), L.HELP_TITLE)
+        for memo, name in (("Memo1", "kPortSetupText"), ("Memo2", "kRecalibrationText")):
+            with self.subTest(memo=memo):
+                self.assertEqual(self.copy_out(help_window, HELP_MEMOS[memo]), help_text("helpdlg.cpp", name))
+        self.close(help_window, L.HELP_TITLE)
+        alarms = self.open(self.main, ("alt+s", "a"), L.ALARMS_TITLE)
+        alarmhelp = self.open(alarms, ("alt+h",), L.ALARMHELP_TITLE)
+        self.assertEqual(self.copy_out(alarmhelp, ALARMHELP_MEMO), help_text("alarmhelpdlg.cpp", "kText"))
+        self.close(alarmhelp, L.ALARMHELP_TITLE)
+
+
+# The help windows' text boxes (client-relative left, top, width, height).
+HELP_MEMOS = {"Memo1": (32, 32, 697, 177), "Memo2": (32, 256, 697, 377)}
+ALARMHELP_MEMO = (24, 16, 593, 569)
 
 
 class WineMissingPortTest(WineCase):
