@@ -38,9 +38,10 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 python=/usr/bin/python3
 programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/crash/log/crashlog_tests.exe
-  tests/crash/core/crashcore_win_tests.exe tests/forms/forms_win32_tests.exe)
+  tests/crash/core/crashcore_win_tests.exe tests/forms/forms_win32_tests.exe
+  tests/crash/reportdialog_win32_tests.exe)
 # The programs that open windows: run last, on the display.
-windowed=(forms_win32_tests)
+windowed=(forms_win32_tests reportdialog_win32_tests)
 com_ports=2
 
 # Unix98 pseudo-terminal slaves have majors 136 to 143 (hex 88 to 8f).
