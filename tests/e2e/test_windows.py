@@ -1,6 +1,10 @@
 """Every window of the real program on screen, measured against its layout
 table, and photographed. Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the
-pictures there (as e2e-<window>.png)."""
+pictures there (as e2e-<window>.png).
+
+QUORVEL_E2E_TARGET=wine measures quorvel.exe under Wine instead (see
+test_day.py): there Wine draws the frames, so an X window is the whole
+window and the client area is found inside it."""
 
 import os
 import shutil
@@ -14,18 +18,29 @@ from quorvel_app import Quorvel  # noqa: E402
 
 EXE = None
 SCREEN = (1280, 1024)
+WINE = os.environ.get("QUORVEL_E2E_TARGET") == "wine"
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 class WindowsTest(unittest.TestCase):
     def setUp(self):
-        self.session = e2e.Session(present=range(1, 8))  # COM 8 absent, for the report dialog
-        self.addCleanup(self.session.close)
-        self.app = Quorvel(self.session, EXE)
+        present = range(1, 8)  # COM 8 absent, for the report dialog
+        if WINE:
+            import quorvel_wine as qw
+            prefix = os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(
+                os.path.dirname(EXE), "wine-e2e", type(self).__name__)
+            self.session = qw.WineSession(prefix, present=present)
+            self.addCleanup(self.session.close)
+            self.app = Quorvel(self.session, EXE, program=self.session.wine_program(EXE), wine=True)
+        else:
+            self.session = e2e.Session(present=present)
+            self.addCleanup(self.session.close)
+            self.app = Quorvel(self.session, EXE)
         self.display = self.session.display
 
     def shoot(self, wid, name):
         path = os.path.join(self.session.tmp, f"e2e-{name}.png")
-        self.display.screenshot(wid, path)
+        self.display.screenshot(wid, path, with_frame=not WINE)
         keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
         if keep:
             os.makedirs(keep, exist_ok=True)
@@ -36,9 +51,8 @@ class WindowsTest(unittest.TestCase):
         left, right, top, bottom = self.display.frame_extents(wid)
         return (x - left, y - top, w + left + right, h + top + bottom)
 
-    def client(self, wid, menu=False):
-        _, _, w, h = self.display.geometry(wid)
-        return (w, h - (L.MENU_BAR_HEIGHT if menu else 0))
+    def client(self, wid, menu=False, framed=True):
+        return self.app.client_size(wid, menu, framed)
 
     def assertCentred(self, wid):
         # A few pixels of slack: a window is placed before the window manager
@@ -52,11 +66,12 @@ class WindowsTest(unittest.TestCase):
             self.app.menu(*keys)
         else:
             self.display.activate(wid)
-            self.display.key(*keys)
+            for key in keys:
+                self.display.key(key)
         return self.app.wait_window(title)
 
     def close(self, wid, title):
-        self.display.close_box(wid)
+        self.app.close(wid)
         self.assertTrue(self.display.wait_closed(wid), f"{title} did not close by its close box")
 
     def test_main_window_and_its_wait_window(self):
@@ -68,7 +83,7 @@ class WindowsTest(unittest.TestCase):
         self.app.click("Button3")  # trigger off: one frame, one pacing wait
         wait = self.app.wait_window(L.WAIT_TITLE, timeout=2)
         self.assertEqual(self.display.frame_extents(wait), (0, 0, 0, 0), "wait window has a frame")
-        self.assertEqual(self.client(wait), L.WAIT_CLIENT)
+        self.assertEqual(self.client(wait, framed=False), L.WAIT_CLIENT)
         self.assertCentred(wait)
         self.shoot(wait, "wait")
         self.assertTrue(self.display.wait_gone(L.WAIT_TITLE, timeout=4))
@@ -114,6 +129,14 @@ class WindowsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if WINE:
+        import quorvel_wine as qw
+        if not qw.wine_available():
+            e2e.skip("Wine (wine64) is not installed")
+        EXE = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(ROOT, "build-windows", "quorvel.exe")
+        if not os.path.exists(EXE):
+            e2e.skip(f"{EXE} is not built (scripts/build-windows.sh)")
     e2e.enter_private_namespace()
-    EXE = e2e.exe_from_env()
+    if not WINE:
+        EXE = e2e.exe_from_env()
     unittest.main()

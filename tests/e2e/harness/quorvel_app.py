@@ -47,8 +47,12 @@ class Quorvel:
         frame = self.WINE_SIZEABLE_FRAME if menu else self.WINE_DIALOG_FRAME
         return frame, frame + self.WINE_CAPTION + bar
 
-    def client_size(self, wid: int, menu: bool = False) -> tuple[int, int]:
+    def client_size(self, wid: int, menu: bool = False, framed: bool = True) -> tuple[int, int]:
+        """A window's client size; `framed` False for a window without a
+        frame (the wait window)."""
         _, _, w, h = self.display.geometry(wid)
+        if not framed:
+            return w, h - (L.MENU_BAR_HEIGHT if menu else 0)
         left, top = self.client_origin(menu)
         frame = left if self.wine else 0
         return w - left - frame, h - top - frame
