@@ -18,7 +18,7 @@ test_pkgs=(
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
   python3 python3-serial util-linux procps
   libxtst6 libxdamage1 dpkg-dev lintian appstream
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 pkgs=("${run_pkgs[@]}")

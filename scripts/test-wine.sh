@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds sys, link, the crash reporter's Qt-free parts and their tests
-# for Windows (MinGW-w64) and runs the test programs under Wine, with COM1
-# and COM2 on pseudo-terminals and COM3 without a device.
+# Cross-builds the program for Windows (MinGW-w64: sys, link, the crash
+# reporter, the form layer's Win32 port, the windows) with the tests of its
+# Windows parts, and runs the test programs under Wine, with COM1 and COM2 on
+# pseudo-terminals and COM3 without a device. The form layer's tests open
+# windows: they get an X display of their own (Xvfb with openbox) inside the
+# namespace.
 #
 #   scripts/test-wine.sh [GTEST_ARGS] build, run, print "N passed, M failed";
 #                                     GTEST_ARGS (--gtest_filter=...) go to
@@ -35,7 +38,9 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 python=/usr/bin/python3
 programs=(tests/sys/sys_tests.exe tests/link/link_win_tests.exe tests/crash/log/crashlog_tests.exe
-  tests/crash/core/crashcore_win_tests.exe)
+  tests/crash/core/crashcore_win_tests.exe tests/forms/forms_win32_tests.exe)
+# The programs that open windows: run last, on the display.
+windowed=(forms_win32_tests)
 com_ports=2
 
 # Unix98 pseudo-terminal slaves have majors 136 to 143 (hex 88 to 8f).
@@ -52,8 +57,48 @@ console_unreachable() {
 }
 
 wine_env() {
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  export WINEPREFIX=$prefix WINEDEBUG=${QUORVEL_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  # The Western code page (1252), whatever the caller's locale.
+  export LC_ALL=C.UTF-8
   unset DISPLAY WAYLAND_DISPLAY
+}
+
+# An Xvfb server on a free display of :40..:59 with openbox, both ended by
+# their process ids on exit. Sets $display.
+display=
+display_pids=()
+start_display() {
+  local n pid
+  for n in $(seq 40 59); do
+    [[ -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -dpi 96 >"$run/Xvfb.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 200); do
+      kill -0 "$pid" 2>/dev/null || break
+      # Ours only if the lock names our server (another may have won :n).
+      if [[ -S /tmp/.X11-unix/X$n && $(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) == "$pid" ]] &&
+         DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
+        display=:$n
+        display_pids+=("$pid")
+        DISPLAY=$display openbox --sm-disable >"$run/openbox.log" 2>&1 &
+        display_pids+=("$!")
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "no free X display in :40..:59" >&2
+  return 1
+}
+stop_display() {
+  local pid
+  for pid in "${display_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  display_pids=()
 }
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -173,6 +218,7 @@ if [[ ${1:-} == --inside ]]; then
   stop_helper() {
     touch "$capture/stop"
     wait "$helper_pid" 2>/dev/null || true
+    stop_display
   }
   trap stop_helper EXIT
   for _ in $(seq 200); do
@@ -242,8 +288,18 @@ if [[ ${1:-} == --inside ]]; then
   status=0
   for program in "${programs[@]}"; do
     name=$(basename "$program" .exe)
-    echo "--- $name (Wine)"
-    timeout -k 5 60 "$wine" "$build/$program" "${gtest_args[@]}" \
+    on_display=()
+    if [[ " ${windowed[*]} " == *" $name "* ]]; then
+      # Wine's desktop process, started by the first program that needs it,
+      # serves the windows of all later ones: one started without a display
+      # would serve none. A fresh server, then, with the display.
+      "$wineserver" -k || true
+      timeout -k 5 60 "$wineserver" --wait || true
+      [[ -n $display ]] || start_display
+      on_display=(env "DISPLAY=$display")
+    fi
+    echo "--- $name (Wine${on_display[0]:+, on display $display})"
+    timeout -k 5 120 "${on_display[@]}" "$wine" "$build/$program" "${gtest_args[@]}" \
       "--gtest_output=xml:$(windows_path "$run/results/$name.xml")" || status=1
   done
   "$wineserver" -k || true
@@ -256,7 +312,7 @@ fi
 # ---------------------------------------------------------------------------
 # Outside: build, then the namespace.
 cd "$root"
-for tool in x86_64-w64-mingw32-g++-posix "$wine" "$wineserver" "$python" unshare; do
+for tool in x86_64-w64-mingw32-g++-posix "$wine" "$wineserver" "$python" unshare Xvfb openbox xdpyinfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "test-wine.sh: $tool is missing; run scripts/install-deps.sh --test" >&2
     exit 1
@@ -264,7 +320,7 @@ for tool in x86_64-w64-mingw32-g++-posix "$wine" "$wineserver" "$python" unshare
 done
 
 started=$SECONDS
-configure=(-DQUORVEL_GUI=OFF -DQUORVEL_BENCH=OFF)
+configure=(-DQUORVEL_GUI=ON -DQUORVEL_BENCH=OFF)
 # The toolchain is fixed when the build folder is made; naming it again
 # only draws a warning.
 [[ -f $build/CMakeCache.txt ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)

@@ -4,10 +4,13 @@
 #      included; they skip themselves where their namespace cannot be made);
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the link's tests under ThreadSanitizer;
-#   4. the link's tests cross-built for Windows and run under Wine;
+#   4. the Windows parts' tests (link, crash reporter, the form layer's Win32
+#      port) cross-built and run under Wine;
 #   5. a short run of the crash-log fuzzer;
 #   6. the Debian packages: lintian, the AppStream metadata, the unpacked
-#      program's crash report keeping file and line.
+#      program's crash report keeping file and line;
+#   7. quorvel.exe built by scripts/build-windows.sh, checked (system DLLs
+#      only, manifest) and run whole under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -35,4 +38,13 @@ for extra in scripts/test-wine.sh scripts/test-fuzz.sh scripts/test-package.sh; 
     step "$extra"
     "$extra"
   fi
+done
+
+step "quorvel.exe: the Windows program, built and run under Wine"
+scripts/build-windows.sh
+# Exit code 77: skipped (no private namespace can be made here), said why.
+for check in tests/e2e/test_windows_build.py tests/e2e/test_wine.py; do
+  rc=0
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$check" || rc=$?
+  ((rc == 0 || rc == 77)) || exit "$rc"
 done

@@ -1,0 +1,119 @@
+#include "forms/win32/nativecontrol.h"
+
+#include "forms/win32/gdicache.h"
+#include "forms/win32/window.h"
+#include "forms/win32/wintext.h"
+#include "sys/exception.h"
+
+namespace quorvel::forms::win32 {
+namespace {
+
+constexpr wchar_t kControlProperty[] = L"quorvel.control";
+
+}  // namespace
+
+NativeControl::~NativeControl() {
+  if (hwnd_ != nullptr && IsWindow(hwnd_)) {
+    RemovePropW(hwnd_, kControlProperty);
+    DestroyWindow(hwnd_);
+  }
+}
+
+NativeControl* NativeControl::From(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  return static_cast<NativeControl*>(GetPropW(hwnd, kControlProperty));
+}
+
+HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style,
+                                const wchar_t* text, int id) {
+  HWND made = CreateWindowExW(ex_style, cls, text, style | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+  if (made == nullptr) throw sys::Exception("Cannot create a control of class " + Narrow(cls));
+  if (hwnd_ == nullptr) hwnd_ = made;
+  Adopt(made);
+  SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
+  return made;
+}
+
+void NativeControl::Adopt(HWND hwnd) { SetPropW(hwnd, kControlProperty, this); }
+
+void NativeControl::AttachMain(HWND hwnd) {
+  hwnd_ = hwnd;
+  Adopt(hwnd);
+}
+
+void NativeControl::DetachMain() {
+  if (hwnd_ != nullptr) RemovePropW(hwnd_, kControlProperty);
+  hwnd_ = nullptr;
+}
+
+void NativeControl::SetBackground(COLORREF color) {
+  background_ = color;
+  if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+bool NativeControl::ContainsWindow(HWND hwnd) const {
+  return hwnd != nullptr && (hwnd == hwnd_ || IsChild(hwnd_, hwnd));
+}
+
+void NativeControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (hwnd_ == nullptr) return;
+  SetWindowPos(hwnd_, nullptr, Scale(left), Scale(top), Scale(width), Scale(height),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  Resized();
+}
+
+HFONT NativeControl::FontHandle() const { return FontFor(font_.face, font_.height_px, font_.bold); }
+
+void NativeControl::SetFont(const FontSpec& font) {
+  font_ = font;
+  if (hwnd_ == nullptr) return;
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+  Resized();
+}
+
+bool NativeControl::Enabled() const { return hwnd_ != nullptr && IsWindowEnabled(hwnd_) != FALSE; }
+
+void NativeControl::SetEnabled(bool enabled) {
+  if (hwnd_ != nullptr) EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+}
+
+void NativeControl::SetVisible(bool visible) {
+  visible_ = visible;
+  if (hwnd_ != nullptr) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+HBRUSH NativeControl::Colors(HDC dc, UINT /*message*/) {
+  SetTextColor(dc, font_.color);
+  SetBkColor(dc, background_);
+  return BrushFor(background_);
+}
+
+bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND: {
+      HWND from = reinterpret_cast<HWND>(lparam);
+      NativeControl* control = NativeControl::From(from);
+      if (control == nullptr) return false;
+      control->Command(from, HIWORD(wparam));
+      result = 0;
+      return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: {
+      NativeControl* control = NativeControl::From(reinterpret_cast<HWND>(lparam));
+      if (control == nullptr) return false;
+      result = reinterpret_cast<LRESULT>(control->Colors(reinterpret_cast<HDC>(wparam), message));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace quorvel::forms::win32

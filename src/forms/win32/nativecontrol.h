@@ -1,0 +1,103 @@
+#pragma once
+// What every child control of a form has on Win32: its window (a native
+// control class, or a frame of our own holding native ones), bounds given in
+// 96-dpi pixels and scaled to the screen, a font and a text color, enabled
+// and visible states, and its part in the form's keyboard handling.
+//
+// The parent routes a child's notifications (WM_COMMAND) and color requests
+// (WM_CTLCOLOR*) to the control behind that child with RouteChildMessage().
+// A control's window carries a property that names the control, so any of
+// its windows (a radio group's items too) leads back to it.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace quorvel::forms::win32 {
+
+struct FontSpec {
+  std::wstring face = L"MS Sans Serif";
+  int height_px = 11;  // character height, 96-dpi pixels
+  bool bold = false;
+  COLORREF color = RGB(0, 0, 0);
+};
+
+enum class ArrowKey { kLeft, kUp, kRight, kDown };
+
+class NativeControl {
+public:
+  NativeControl(const NativeControl&) = delete;
+  NativeControl& operator=(const NativeControl&) = delete;
+  virtual ~NativeControl();
+
+  HWND Handle() const { return hwnd_; }
+  // The control behind `hwnd` (any window a control marked as its own).
+  static NativeControl* From(HWND hwnd);
+
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  virtual void SetFont(const FontSpec& font);
+  const FontSpec& Font() const { return font_; }
+  HFONT FontHandle() const;
+
+  bool Enabled() const;
+  virtual void SetEnabled(bool enabled);
+  // The control's own flag, true also while its form is hidden.
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+  // Keyboard: whether Tab stops here, the window that takes the focus, what
+  // Enter and the arrows do. The defaults: no tab stop, nothing handled.
+  // Mnemonic letters are the form layer's shared rule (forms/mnemonic.h).
+  virtual bool TakesFocus() const { return false; }
+  virtual HWND FocusTarget() const { return hwnd_; }
+  virtual bool PressOnEnter() { return false; }
+  virtual bool Arrow(HWND /*focused*/, ArrowKey /*key*/) { return false; }
+  // Called when the focus arrives by Tab.
+  virtual void EnteredByTab() {}
+  bool ContainsWindow(HWND hwnd) const;
+
+  // The color behind the control: its form's.
+  COLORREF Background() const { return background_; }
+  void SetBackground(COLORREF color);
+
+  // A notification of one of the control's windows (BN_CLICKED, EN_CHANGE).
+  virtual void Command(HWND /*from*/, WORD /*code*/) {}
+  // WM_CTLCOLOR* for one of its windows: sets the colors, returns the brush.
+  virtual HBRUSH Colors(HDC dc, UINT message);
+
+protected:
+  NativeControl() = default;
+  // Creates the control's window as a child of `parent`, marked as this
+  // control's. Raises sys::Exception when Windows refuses.
+  HWND CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text = L"",
+                   int id = 0);
+  void Adopt(HWND hwnd);  // marks a further window as this control's
+  // For a control whose main window is a frame of our own, which destroys
+  // it: taken as the control's window, and let go before the frame goes.
+  void AttachMain(HWND hwnd);
+  void DetachMain();
+  virtual void Resized() {}
+
+  COLORREF background_ = GetSysColor(COLOR_BTNFACE);
+
+private:
+  HWND hwnd_ = nullptr;
+  FontSpec font_;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = true;
+};
+
+// For a parent window's procedure: WM_COMMAND from a control's window and
+// WM_CTLCOLOR* go to the control. True when handled, with the result.
+bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
+}  // namespace quorvel::forms::win32

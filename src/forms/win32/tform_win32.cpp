@@ -1,0 +1,246 @@
+#include "forms/tform.h"
+
+#include "forms/mnemonic.h"
+#include "forms/tapplication.h"
+#include "forms/tcontrol.h"
+#include "forms/tmainmenu.h"
+#include "forms/win32/gdicache.h"
+#include "forms/win32/impl.h"
+#include "forms/win32/native.h"
+#include "forms/win32/wintext.h"
+
+#include <vector>
+
+namespace quorvel::forms {
+namespace {
+
+bool IsMainForm(const TForm* form) { return Application != nullptr && Application->MainForm() == form; }
+
+win32::Border ToBorder(TFormBorderStyle style) {
+  switch (style) {
+    case bsSizeable:
+      return win32::Border::kSizeable;
+    case bsDialog:
+      return win32::Border::kDialog;
+    case bsNone:
+      break;
+  }
+  return win32::Border::kNone;
+}
+
+// The window a new form is owned by: the main form's once there is one (so a
+// dialog stays in front of it and off the task bar), else the application's.
+HWND InitialOwner() {
+  if (Application == nullptr) return nullptr;
+  if (TForm* main = Application->MainForm()) return win32::FormHandle(main);
+  return win32::ApplicationHandle();
+}
+
+TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native) {
+  if (native == nullptr) return nullptr;
+  for (TControl* control : form->Controls()) {
+    if (control->Native().control.get() == native) return control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace win32 {
+
+FormWindow* WindowOf(const TForm* form) { return form != nullptr ? form->Native().window.get() : nullptr; }
+
+HWND FormHandle(const TForm* form) {
+  const FormWindow* window = WindowOf(form);
+  return window != nullptr ? window->Handle() : nullptr;
+}
+
+COLORREF ToColorRef(TColor color) {
+  struct Named {
+    TColor color;
+    int system;
+  };
+  static constexpr Named kNamed[] = {
+      {clBtnFace, COLOR_BTNFACE},         {clBtnShadow, COLOR_BTNSHADOW}, {clBtnHighlight, COLOR_BTNHIGHLIGHT},
+      {clWindow, COLOR_WINDOW},           {clWindowText, COLOR_WINDOWTEXT}, {clHighlight, COLOR_HIGHLIGHT},
+      {clHighlightText, COLOR_HIGHLIGHTTEXT},
+  };
+  for (const Named& named : kNamed) {
+    if (named.color == color) return GetSysColor(named.system);
+  }
+  return RGB(color.r, color.g, color.b);
+}
+
+FontSpec ToFontSpec(const TFont& font) {
+  return FontSpec{.face = Widen(font.name), .height_px = font.height_px, .bold = font.bold,
+                  .color = ToColorRef(font.color)};
+}
+
+}  // namespace win32
+
+TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
+  impl_->window = std::make_unique<win32::FormWindow>(InitialOwner());
+  win32::FormWindow& window = *impl_->window;
+  if (Application != nullptr) {
+    Application->RegisterForm(this, owner != nullptr && owner == Application);
+  }
+  window.on_close = [this] { Close(); };
+  window.on_mnemonic = [this](char letter, bool alt, bool ctrl_or_win) {
+    const TControl* focused = FocusedControl();
+    TControl* target = MnemonicTarget({.letter = letter, .alt = alt, .ctrl_or_meta = ctrl_or_win},
+                                      focused != nullptr && focused->IsEditBox());
+    if (target == nullptr) return false;
+    target->PressMnemonic();
+    return true;
+  };
+  window.on_refused_input = [] {
+    if (Application != nullptr) Application->Beep();
+  };
+  window.on_activated = [this] {
+    if (Application != nullptr && Application->Native().window != nullptr) {
+      Application->Native().window->SetLastActive(impl_->window->Handle());
+    }
+  };
+  SetColor(clBtnFace);
+  SetFont(TFont{});
+  SetClientSize(320, 240);
+}
+
+TForm::~TForm() {
+  *alive_ = false;
+  // The controls and the menu live inside the window: they go first.
+  DestroyOwned();
+  if (Application != nullptr) Application->UnregisterForm(this);
+  impl_->modal.reset();
+  impl_->window.reset();
+}
+
+std::string TForm::Caption() const { return win32::Narrow(impl_->window->Caption()); }
+
+void TForm::SetCaption(const std::string& caption) { impl_->window->SetCaption(win32::Widen(caption)); }
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == border_style_) return;
+  border_style_ = style;
+  impl_->window->SetBorder(ToBorder(style));
+}
+
+void TForm::SetColor(TColor color) { impl_->window->SetColor(win32::ToColorRef(color)); }
+
+void TForm::SetFont(const TFont& font) { impl_->window->SetDefaultFont(win32::ToFontSpec(font)); }
+
+void TForm::SetClientSize(int width, int height) { impl_->window->SetClientSize(width, height); }
+int TForm::ClientWidth() const { return impl_->window->ClientWidth(); }
+int TForm::ClientHeight() const { return impl_->window->ClientHeight(); }
+
+void TForm::SetOuterSize(int width, int height) { impl_->window->SetOuterSize(width, height); }
+
+TRect TForm::OuterBounds() const {
+  RECT outer;
+  GetWindowRect(impl_->window->Handle(), &outer);
+  const int dpi = win32::ScreenDpi();
+  return {outer.left, outer.top, MulDiv(outer.right - outer.left, 96, dpi),
+          MulDiv(outer.bottom - outer.top, 96, dpi)};
+}
+
+TMargins TForm::OuterMargins() const {
+  // What Windows puts around the client area for this border, the menu bar
+  // not counted (it is part of neither the frame nor the client area here).
+  HWND window = impl_->window->Handle();
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  const int dpi = win32::ScreenDpi();
+  return {MulDiv(-frame.left, 96, dpi), MulDiv(-frame.top, 96, dpi), MulDiv(frame.right, 96, dpi),
+          MulDiv(frame.bottom, 96, dpi)};
+}
+
+void TForm::SetDesignedPosition(int left, int top) { impl_->window->SetDesignedPosition(left, top); }
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  impl_->window->SetMenuBar(menu != nullptr ? menu->Native().bar.get() : nullptr);
+}
+
+void TForm::Show() {
+  win32::FormWindow& window = *impl_->window;
+  const bool main = IsMainForm(this);
+  // The main form's first showing takes the request the process was
+  // started with (normal, minimised or maximised).
+  const int command = main && impl_->first_main_showing ? SW_SHOWDEFAULT : SW_SHOW;
+  if (main) {
+    impl_->first_main_showing = false;
+    window.on_minimize = [] {
+      if (Application != nullptr && Application->Native().window != nullptr) {
+        Application->Native().window->Minimize();
+      }
+    };
+    if (Application->Native().window != nullptr) {
+      Application->Native().window->SetTaskButton(true);
+      window.SetOwnerWindow(Application->Native().window->Handle());
+    }
+  }
+  window.Show(command);
+}
+
+void TForm::Hide() {
+  impl_->window->Hide();
+  if (IsMainForm(this) && Application->Native().window != nullptr) {
+    Application->Native().window->SetTaskButton(false);
+  }
+}
+
+bool TForm::Visible() const { return impl_->window->Visible(); }
+
+void TForm::Close() {
+  if (IsMainForm(this)) {
+    // Ends Run() once the running handler has returned; the window stays
+    // until then.
+    Application->Terminate();
+    return;
+  }
+  Hide();
+}
+
+void TForm::BeginNativeModal() {
+  HWND self = impl_->window->Handle();
+  HWND active = GetActiveWindow();
+  impl_->activate_after_modal = active != self ? active : nullptr;
+  // Owned by the window it was opened from, so it stays in front of it and
+  // that one is active again when it closes.
+  if (impl_->activate_after_modal != nullptr && win32::FormWindow::FromHandle(impl_->activate_after_modal)) {
+    impl_->window->SetOwnerWindow(impl_->activate_after_modal);
+  }
+  impl_->modal = std::make_unique<win32::ModalDisabling>(self);
+  // The others take input again before this one hides, so that Windows
+  // does not hand the activation to another program meanwhile.
+  impl_->window->on_hiding = [this] {
+    if (impl_->modal != nullptr) impl_->modal->Release();
+  };
+}
+
+void TForm::EndNativeModal() {
+  impl_->window->on_hiding = nullptr;
+  impl_->modal.reset();
+  HWND was_active = impl_->activate_after_modal;
+  impl_->activate_after_modal = nullptr;
+  if (was_active != nullptr && IsWindow(was_active) && IsWindowVisible(was_active) && IsWindowEnabled(was_active)) {
+    SetActiveWindow(was_active);
+  }
+}
+
+void TForm::SetActiveControl(TControl* control) {
+  impl_->window->SetActiveControl(control != nullptr ? control->Native().control.get() : nullptr);
+}
+
+TControl* TForm::FocusedControl() const { return ControlOfNative(this, impl_->window->FocusedControl()); }
+
+void TForm::SetTabOrder(std::initializer_list<TControl*> controls) {
+  std::vector<win32::NativeControl*> order;
+  for (TControl* control : controls) {
+    if (control != nullptr) order.push_back(control->Native().control.get());
+  }
+  impl_->window->SetTabOrder(order);
+}
+
+}  // namespace quorvel::forms

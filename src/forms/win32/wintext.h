@@ -1,0 +1,21 @@
+#pragma once
+// Text between the form layer and Win32. Captions and item texts are UTF-8
+// in the form layer and UTF-16 for the wide Win32 calls. An edit box's text
+// becomes bytes in the system's ANSI code page, as the frames carry it:
+// a character that code page cannot represent becomes '?', never a
+// look-alike (no best-fit mapping), so what goes out is what was typed or
+// visibly not.
+
+#include <string>
+#include <string_view>
+
+namespace quorvel::forms::win32 {
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+
+// WideCharToMultiByte(CP_ACP) with '?' for what the code page lacks.
+std::string ToAnsiCodePage(std::wstring_view wide);
+std::wstring FromAnsiCodePage(std::string_view bytes);
+
+}  // namespace quorvel::forms::win32

@@ -1,0 +1,185 @@
+"""Running the Windows executable under Wine, inside the harness's namespace.
+
+Wine gives COM n to /dev/ttySn-1, and outside the namespace /dev/ttyS0 is the
+machine's console. So Wine runs only inside the private mount namespace of
+quorvel_e2e (enter_private_namespace), whose /dev/ttyS0..7 are the
+pseudo-terminals of SerialLines, checked again right before each start:
+
+- the Wine prefix is one the test makes (WinePrefix, created once with
+  wineboot in a folder of the test's build tree, reused by later runs), with
+  the windows' frames drawn by Wine as Windows draws them;
+- before a run its dosdevices/com1..com8 are made as links to the present
+  /dev/ttyS0..7 and checked; after the run they are removed again, so the
+  prefix never points at the console outside the namespace;
+- the program ends by its process id, then `wineserver -k` ends whatever of
+  the prefix is left before the namespace goes.
+
+The windows are real X windows on the harness's Xvfb with openbox: found by
+title, photographed and driven with xdotool like the Linux program's.
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import time
+
+import quorvel_e2e as e2e
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+WINE_FONTS = "/usr/share/wine/fonts"  # fonts-wine
+
+
+def wine_available() -> bool:
+    return os.access(WINE, os.X_OK) and os.access(WINESERVER, os.X_OK)
+
+
+class WinePrefix:
+    """A Wine prefix of the test's own, at `path`."""
+
+    def __init__(self, path: str):
+        self.path = os.path.abspath(path)
+        self.dosdevices = os.path.join(self.path, "dosdevices")
+
+    def env(self, display: e2e.Display | None = None) -> dict[str, str]:
+        env = dict(display.env if display is not None else os.environ)
+        env.update(WINEPREFIX=self.path, WINEARCH="win64", WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+        if display is None:
+            env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def ensure(self, lines: e2e.SerialLines, timeout: float = 180.0) -> None:
+        """Creates the prefix if it is not there yet (without a display, so
+        no first-run window appears). Inside the namespace only, since Wine
+        scans /dev/ttyS* as it starts."""
+        lines.verify()
+        if os.path.exists(os.path.join(self.path, "system.reg")):
+            return
+        os.makedirs(self.path, exist_ok=True)
+        subprocess.run([WINE, "wineboot", "--init"], env=self.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+        self.wait_server()
+        if not os.path.exists(os.path.join(self.path, "system.reg")):
+            raise RuntimeError(f"wineboot made no prefix at {self.path}")
+        self._classic_frames()
+
+    def _classic_frames(self) -> None:
+        """Wine draws the windows' frames and title bars itself, as Windows
+        does (so outer sizes are Windows' own), instead of leaving them to
+        the window manager. Debian's Wine does not load the faces of its own
+        font folder (fonts-wine): without a copy in the prefix, "MS Sans
+        Serif" would fall back to a scalable look-alike through fontconfig
+        and the caption buttons would miss their Marlett glyphs."""
+        fonts = os.path.join(self.path, "drive_c", "windows", "Fonts")
+        os.makedirs(fonts, exist_ok=True)
+        for face in sorted(os.listdir(WINE_FONTS)) if os.path.isdir(WINE_FONTS) else []:
+            if face.endswith((".fon", ".ttf")):
+                shutil.copy2(os.path.join(WINE_FONTS, face), fonts)
+        subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
+                        "/d", "N", "/f"], env=self.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
+        self.wait_server()
+
+    def wait_server(self, timeout: float = 60.0) -> None:
+        subprocess.run([WINESERVER, "--wait"], env=self.env(), timeout=timeout, check=False)
+
+    def kill(self) -> None:
+        """Ends every process of this prefix (only the ones our runs started
+        use it) and waits for the server to go."""
+        subprocess.run([WINESERVER, "-k"], env=self.env(), timeout=30, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_server()
+
+    # -- COM ports ------------------------------------------------------------
+
+    def _com_links(self) -> list[str]:
+        if not os.path.isdir(self.dosdevices):
+            return []
+        return [os.path.join(self.dosdevices, n) for n in os.listdir(self.dosdevices)
+                if n.lower().startswith("com") and n[3:].isdigit()]
+
+    def unlink_ports(self) -> None:
+        for link in self._com_links():
+            os.unlink(link)
+
+    def link_ports(self, lines: e2e.SerialLines) -> None:
+        """COM n -> /dev/ttyS(n-1) for each present port, nothing else; the
+        nodes are checked to be the namespace's pseudo-terminals first."""
+        lines.verify()
+        self.unlink_ports()
+        os.makedirs(self.dosdevices, exist_ok=True)
+        for com in lines.present:
+            os.symlink(f"/dev/ttyS{com - 1}", os.path.join(self.dosdevices, f"com{com}"))
+        self.check_ports(lines)
+
+    def check_ports(self, lines: e2e.SerialLines) -> None:
+        want = {f"com{com}": f"/dev/ttyS{com - 1}" for com in lines.present}
+        have = {os.path.basename(link).lower(): os.readlink(link) for link in self._com_links()}
+        if have != want:
+            raise e2e.HarnessRefusal(f"Wine's COM links are {have}, expected {want}")
+
+
+class WineProgram(e2e.Program):
+    """One run of a Windows executable under Wine, copied into a private
+    folder (the crash log goes next to it there)."""
+
+    def __init__(self, exe: str, display: e2e.Display, prefix: WinePrefix, lines: e2e.SerialLines,
+                 workdir: str, args=()):
+        self.display = display
+        self.prefix = prefix
+        self.lines = lines
+        self.workdir = workdir
+        self.exe = os.path.join(workdir, os.path.basename(exe))
+        if not os.path.exists(self.exe):
+            shutil.copy2(exe, self.exe)
+        prefix.ensure(lines)
+        prefix.link_ports(lines)
+        lines.verify()  # once more, right before anything may open a port
+        self.log_path = os.path.join(workdir, "program.log")
+        self.started = time.monotonic()
+        with open(self.log_path, "w") as log:
+            self.proc = e2e.CHILDREN.add(subprocess.Popen(
+                [WINE, self.exe, *args], cwd=workdir, env=prefix.env(display), stdout=log,
+                stderr=log, stdin=subprocess.DEVNULL))
+        self.pid = self.proc.pid
+
+    def end(self) -> None:
+        super().end()
+        self.prefix.kill()
+        self.prefix.unlink_ports()
+
+
+class WineSession(e2e.Session):
+    """Serial lines, display and a Wine prefix: call it inside the namespace.
+    The prefix lives at `prefix_path` (kept between sessions, as creating one
+    takes seconds); its COM links are there only while a program runs."""
+
+    def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1)):
+        super().__init__(present)
+        self.prefix = WinePrefix(prefix_path)
+        self.wine_runs: list[WineProgram] = []
+        try:
+            self.prefix.ensure(self.lines)
+        except Exception:
+            self.close()
+            raise
+
+    def wine_program(self, exe: str, args=()) -> WineProgram:
+        self._runs += 1
+        workdir = os.path.join(self.tmp, f"run{self._runs}")
+        os.makedirs(workdir, exist_ok=True)
+        run = WineProgram(exe, self.display, self.prefix, self.lines, workdir, args)
+        self.wine_runs.append(run)
+        return run
+
+    def close(self) -> None:
+        for run in self.wine_runs:
+            run.end()
+        # Whatever is left of the prefix goes before the namespace does.
+        self.prefix.kill()
+        self.prefix.unlink_ports()
+        super().close()

@@ -1,0 +1,232 @@
+"""quorvel.exe, the Windows program, under Wine: every window on screen with
+Windows' own frames (drawn by Wine), measured and photographed, and the
+frames a click and the keyboard send, read at the pseudo-terminal that Wine
+maps to COM1.
+
+Runs inside the harness's private namespace (quorvel_wine.py). The program
+is QUORVEL_WINDOWS_EXE (default build-windows/quorvel.exe), the Wine prefix
+QUORVEL_WINE_PREFIX (default build-windows/wine-e2e/prefix, made on first
+use). Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the pictures there (as
+wine-<window>.png)."""
+
+import os
+import shutil
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(HERE, "harness"))
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+import quorvel_wine as qw  # noqa: E402
+
+EXE = os.environ.get("QUORVEL_WINDOWS_EXE", os.path.join(ROOT, "build-windows", "quorvel.exe"))
+PREFIX = os.environ.get("QUORVEL_WINE_PREFIX", os.path.join(ROOT, "build-windows", "wine-e2e", "prefix"))
+SCREEN = (1280, 1024)
+# The classic frames at 96 dpi as Windows (and Wine) draw them: a fixed
+# dialog frame of 3 px and a caption of 18 + 1 px.
+DIALOG_FRAME = (3 + 3, 3 + 19 + 3)
+
+
+class WineCase(unittest.TestCase):
+    """One run of quorvel.exe with its main window active."""
+
+    PRESENT = range(1, e2e.PORT_COUNT + 1)  # the COM ports that exist
+
+    def setUp(self):
+        self.session = qw.WineSession(PREFIX, present=self.PRESENT)
+        self.addCleanup(self.session.close)
+        self.display = self.session.display
+        self.lines = self.session.lines
+        self.program = self.session.wine_program(EXE)
+        self.main = self.display.find(L.MAIN_TITLE, timeout=30)
+        if self.main is None:
+            self.fail("the main window did not appear:\n" + self.program.log())
+        self.display.activate(self.main)
+        self.assertTrue(self.display.wait_active(self.main), "the main window is not active")
+
+    # -- helpers ---------------------------------------------------------------
+
+    def shoot(self, wid, name):
+        path = os.path.join(self.session.tmp, f"wine-{name}.png")
+        self.display.screenshot(wid, path, with_frame=False)
+        keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copy(path, keep)
+
+    def size(self, wid):
+        return self.display.geometry(wid)[2:]
+
+    def client_point(self, wid, box, menu):
+        """A control's centre in the X window, which holds Windows' whole
+        window here: frame, caption, menu bar and client area."""
+        frame = 4 if menu else 3  # sizeable or dialog frame
+        caption = 19
+        x, y = L.centre(box)
+        return frame + x, frame + caption + (L.MENU_BAR_HEIGHT if menu else 0) + y
+
+    def click(self, wid, box, menu=True):
+        self.display.click(wid, *self.client_point(wid, box, menu))
+
+    def open(self, wid, keys, title):
+        self.display.activate(wid)
+        for key in keys:
+            self.display.key(key)
+            time.sleep(0.3)  # the menu opens before the item's letter is typed
+        found = self.display.find(title, timeout=10)
+        self.assertIsNotNone(found, f"{title} did not open with {keys}")
+        # Windows has made it the active window; openbox gives a window that
+        # is not a dialog the X focus only when asked (focus-stealing
+        # prevention).
+        if not self.display.wait_active(found, timeout=1.5):
+            self.display.activate(found)
+        self.assertTrue(self.display.wait_active(found), f"{title} is not active")
+        return found
+
+    def close(self, wid, title):
+        self.display.key("alt+F4")
+        self.assertTrue(self.display.wait_closed(wid), f"{title} did not close with Alt+F4")
+
+    def assert_centred(self, wid):
+        x, y, w, h = self.display.geometry(wid)
+        self.assertEqual((x, y), ((SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2), "not centred")
+
+    def frames_on_com1(self, count, timeout=3.0):
+        return [e2e.hexs(f) for f in self.lines.frames(1, count, timeout)]
+
+    def logged(self, text, timeout=10.0):
+        """How often text stands in the crash log beside the executable, once
+        the log holds it at all (or timeout passed)."""
+        path = self.program.path_beside(".elf")
+        deadline = time.monotonic() + timeout
+        while True:
+            count = 0
+            if os.path.exists(path):
+                with open(path, encoding="latin-1") as log:
+                    count = log.read().count(text)
+            if count or time.monotonic() >= deadline:
+                return count
+            time.sleep(0.05)
+
+    def choose_port(self, com):
+        """Setup > Communications Setup, COM n, OK."""
+        dlg = self.open(self.main, ("alt+s", "c"), L.COMSETUP_TITLE)
+        x, y = L.radio_item(L.COMSETUP["RadioGroup1"], L.COMSETUP_RADIO_ITEMS["RadioGroup1"], com - 1)
+        self.display.click(dlg, 3 + x, 3 + 19 + y)
+        self.click(dlg, L.COMSETUP["BitBtn1"], menu=False)
+        self.assertTrue(self.display.wait_closed(dlg), "Comport Setup did not close on OK")
+        self.assertTrue(self.display.wait_active(self.main))
+
+
+class WineWindowsTest(WineCase):
+
+    def test_main_window_sends_what_is_typed(self):
+        main = self.main
+        self.assertEqual(self.display.geometry(main), (*L.MAIN_PLACE, *L.MAIN_OUTER))
+        self.shoot(main, "main")
+        # A click on Send Minimum with "0" in the Minimum box.
+        self.click(main, L.MAIN["Edit1"])
+        self.display.type("0")
+        self.click(main, L.MAIN["Send"])
+        self.assertEqual(self.frames_on_com1(1), ["02 30 30 03"])
+        # The keyboard: Tab to Send Minimum, Enter presses it; Escape does
+        # nothing; Alt+X presses Send Maximum from the Minimum box.
+        self.click(main, L.MAIN["Edit1"])
+        self.display.key("Tab", "Return", "Escape")
+        self.assertEqual(self.frames_on_com1(1), ["02 30 30 03"])
+        self.display.key("shift+Tab")  # back in the Minimum box
+        self.display.type("5")
+        self.display.key("alt+x")
+        self.assertEqual(self.frames_on_com1(1), ["02 37 03"])
+        # Alt with a letter leaves no menu bar entered: typing goes on into
+        # the box (which Tab had selected whole, so "5" stood alone).
+        self.display.type("6")
+        self.display.key("alt+m")
+        self.assertEqual(self.frames_on_com1(1), ["02 30 35 36 03"])
+        self.assertEqual(self.lines.quiet(1), b"", "a key sent more than it should")
+        self.assertTrue(self.program.running())
+
+    def test_wait_window(self):
+        self.click(self.main, L.MAIN["Button3"])  # trigger off: one frame, one pacing wait
+        wait = self.display.find(L.WAIT_TITLE, timeout=2)
+        self.assertIsNotNone(wait, "the wait window did not show")
+        self.assertEqual(tuple(self.size(wait)), L.WAIT_CLIENT, "the wait window has a frame")
+        self.assert_centred(wait)
+        self.shoot(wait, "wait")
+        self.assertEqual(self.frames_on_com1(1), ["02 38 46 30 30 03"])
+        self.assertTrue(self.display.wait_gone(L.WAIT_TITLE, timeout=4))
+
+    def test_dialogs_and_help_windows(self):
+        cases = [
+            # (picture, keys from the main window, title, client size)
+            ("comsetup", ("alt+s", "c"), L.COMSETUP_TITLE, L.COMSETUP_CLIENT),
+            ("help", ("alt+h",), L.HELP_TITLE, L.HELP_CLIENT),
+        ]
+        for name, keys, title, client in cases:
+            with self.subTest(window=name):
+                wid = self.open(self.main, keys, title)
+                self.assertEqual(tuple(self.size(wid)),
+                                 (client[0] + DIALOG_FRAME[0], client[1] + DIALOG_FRAME[1]))
+                self.assert_centred(wid)
+                self.shoot(wid, name)
+                self.close(wid, title)
+        alarms = self.open(self.main, ("alt+s", "a"), L.ALARMS_TITLE)
+        self.assertEqual(tuple(self.size(alarms)), L.ALARMS_OUTER)
+        self.assert_centred(alarms)
+        self.shoot(alarms, "alarms")
+        alarmhelp = self.open(alarms, ("alt+h",), L.ALARMHELP_TITLE)
+        self.assertEqual(tuple(self.size(alarmhelp)),
+                         (L.ALARMHELP_CLIENT[0] + DIALOG_FRAME[0], L.ALARMHELP_CLIENT[1] + DIALOG_FRAME[1]))
+        self.shoot(alarmhelp, "alarmhelp")
+        self.close(alarmhelp, L.ALARMHELP_TITLE)
+        self.assertTrue(self.display.wait_active(alarms), "Alarm Settings is not in front again")
+        # Alarm 6, Above, then O (bare, no Alt) for OK; Send Alarm Value.
+        for group, index in (("RadioGroup1", 5), ("RadioGroup2", 1)):
+            x, y = L.radio_item(L.ALARMS[group], L.ALARMS_RADIO_ITEMS[group], index)
+            self.display.click(alarms, 4 + x, 4 + 19 + L.MENU_BAR_HEIGHT + y)
+        self.display.key("o")
+        self.assertTrue(self.display.wait_closed(alarms), "O did not press OK")
+        self.assertTrue(self.display.wait_active(self.main))
+        self.click(self.main, L.MAIN["Button2"])
+        self.assertEqual(self.frames_on_com1(1), ["02 36 31 03"])
+
+
+class WineMissingPortTest(WineCase):
+    PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 does not exist
+
+    def test_message_box_crash_log_and_the_program_goes_on(self):
+        self.choose_port(8)
+        self.click(self.main, L.MAIN["Edit1"])
+        self.display.type("42")
+        self.click(self.main, L.MAIN["Send"])
+        # The report dialog's stand-in on Windows: a message box titled with
+        # the program's title, holding the exception's message.
+        box = self.display.find("quorvel", timeout=10)  # the title rule for quorvel.exe
+        self.assertIsNotNone(box, "no message box:\n" + self.program.log())
+        self.shoot(box, "report")
+        if not self.display.wait_active(box, timeout=1.5):
+            self.display.activate(box)
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(box), "the message box did not close on Enter")
+        # The report goes to the log once the box has closed.
+        self.assertEqual(self.logged("ie_BadId - Specified comport doesn't exist"), 1)
+        self.assertTrue(self.program.running())
+        self.choose_port(1)
+        self.click(self.main, L.MAIN["Send"])
+        self.assertEqual(self.frames_on_com1(1), ["02 30 34 32 03"])  # the box kept its value
+
+
+def main():
+    if not qw.wine_available():
+        e2e.skip("Wine (wine64) is not installed")
+    if not os.path.exists(EXE):
+        e2e.skip(f"{EXE} is not built (scripts/build-windows.sh)")
+    e2e.enter_private_namespace()
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

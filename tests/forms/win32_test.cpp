@@ -1,0 +1,388 @@
+// What the Win32 port does with Windows' own means, checked on the real
+// windows: radio groups and Tab under the keyboard, sizes through
+// AdjustWindowRectEx, placement and focus at each showing, the edit box's
+// text in the ANSI code page, the memo's lines, the modal showing, and no
+// exception crossing a window procedure.
+#include "forms/tapplication.h"
+#include "forms/tbutton.h"
+#include "forms/tedit.h"
+#include "forms/tform.h"
+#include "forms/tmainmenu.h"
+#include "forms/tmemo.h"
+#include "forms/tradiogroup.h"
+#include "forms/ttimer.h"
+#include "forms/win32/native.h"
+#include "sys/exception.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel::forms::test {
+namespace {
+
+// A key as the keyboard brings it to the focused window, processed at once.
+void PressKey(UINT vk, bool shift = false) {
+  BYTE saved[256];
+  GetKeyboardState(saved);
+  BYTE state[256];
+  CopyMemory(state, saved, sizeof state);
+  state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(state);
+  HWND target = GetFocus();
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, WM_KEYDOWN, vk, 1 | scan);
+  PostMessageW(target, WM_KEYUP, vk, 1 | scan | (1 << 30) | (1U << 31));
+  Application->ProcessMessages();
+  SetKeyboardState(saved);
+}
+
+RECT WindowRect(const TForm& form) {
+  RECT outer;
+  GetWindowRect(win32::FormHandle(&form), &outer);
+  return outer;
+}
+
+RECT ClientRect(const TForm& form) {
+  RECT area;
+  GetClientRect(win32::FormHandle(&form), &area);
+  return area;
+}
+
+// Shows form and makes it the active window. The X server's focus events
+// of earlier windows may still come in and move the activation away: it is
+// asked again while they arrive, for a bounded number of rounds.
+bool ShowActive(TForm& form) {
+  form.Show();
+  HWND window = win32::FormHandle(&form);
+  for (int round = 0; round < 50; ++round) {
+    if (GetActiveWindow() != window) SetActiveWindow(window);
+    Application->ProcessMessagesFor(std::chrono::milliseconds(10));
+    if (round >= 5 && GetActiveWindow() == window) return true;
+  }
+  return GetActiveWindow() == window;
+}
+
+class Win32Port : public ::testing::Test {
+protected:
+  Win32Port() : form(std::make_unique<TForm>(nullptr)) {
+    form->SetCaption("win32 port");
+    form->SetBorderStyle(bsDialog);
+    form->SetClientSize(300, 200);
+  }
+  ~Win32Port() override { form->Hide(); }
+
+  std::unique_ptr<TForm> form;
+};
+
+TEST_F(Win32Port, ArrowsMoveTheChoiceWithinARadioGroupAndWrap) {
+  auto* group = new TRadioGroup(form.get());
+  group->SetBounds(8, 8, 120, 90);
+  group->SetItems({"one", "two", "three"});
+  int clicks = 0;
+  group->OnClick = [&](TObject*) { ++clicks; };
+  struct Case {
+    const char* name;
+    int from;
+    UINT key;
+    int to;
+  };
+  const Case kCases[] = {
+      {"Down moves on", 0, VK_DOWN, 1},  {"Right moves on", 1, VK_RIGHT, 2},
+      {"Down at the end wraps to the first", 2, VK_DOWN, 0},
+      {"Up at the first wraps to the end", 0, VK_UP, 2}, {"Left moves back", 2, VK_LEFT, 1},
+  };
+  ASSERT_TRUE(ShowActive(*form));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    group->SetItemIndex(c.from);
+    SetFocus(win32::ItemHandle(group, c.from));
+    clicks = 0;
+    PressKey(c.key);
+    EXPECT_EQ(group->ItemIndex(), c.to);
+    EXPECT_EQ(group->FocusedItem(), c.to);
+    EXPECT_EQ(clicks, 1);
+    for (int i = 0; i < group->ItemCount(); ++i) {
+      EXPECT_EQ(SendMessageW(win32::ItemHandle(group, i), BM_GETCHECK, 0, 0) == BST_CHECKED, i == c.to);
+    }
+  }
+}
+
+TEST_F(Win32Port, TabFollowsTheTabOrderAndAGroupIsOneStop) {
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 80, 21);
+  auto* group = new TRadioGroup(form.get());
+  group->SetBounds(8, 40, 120, 90);
+  group->SetItems({"a", "b", "c"});
+  group->SetItemIndex(1);
+  auto* memo = new TMemo(form.get());
+  memo->SetBounds(140, 8, 150, 60);
+  memo->SetLines({"read only"});
+  auto* button = new TButton(form.get());
+  button->SetCaption("Go");
+  button->SetBounds(140, 140, 80, 25);
+  form->SetTabOrder({button, edit, memo, group});
+  ASSERT_TRUE(ShowActive(*form));
+  struct Step {
+    bool shift;
+    TControl* to;
+  };
+  const Step kSteps[] = {{false, edit}, {false, memo}, {false, group}, {false, button},
+                         {true, group}, {true, memo},  {true, edit},   {true, button}};
+  button->SetFocus();
+  for (const Step& step : kSteps) {
+    PressKey(VK_TAB, step.shift);
+    EXPECT_EQ(form->FocusedControl(), step.to);
+  }
+  // Tab reaches the group on its chosen item, and leaves the memo unchanged.
+  memo->SetFocus();
+  PressKey(VK_TAB);
+  EXPECT_EQ(group->FocusedItem(), 1);
+  EXPECT_EQ(memo->Lines(), std::vector<std::string>{"read only"});
+}
+
+TEST_F(Win32Port, SizesAreClientOrOuterPixelsAsGiven) {
+  struct Case {
+    const char* name;
+    TFormBorderStyle border;
+    bool menu;
+    bool outer;
+    int width;
+    int height;
+  };
+  const Case kCases[] = {
+      {"dialog, client size", bsDialog, false, false, 241, 256},
+      {"sizeable with menu, outer size", bsSizeable, true, true, 269, 303},
+      {"sizeable with menu, client size", bsSizeable, true, false, 200, 150},
+      {"no border, client size", bsNone, false, false, 284, 74},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TForm sized(nullptr);
+    sized.SetBorderStyle(c.border);
+    if (c.menu) {
+      auto* menu = new TMainMenu(&sized);
+      new TMenuItem(menu, "&Item");
+    }
+    if (c.outer) {
+      sized.SetOuterSize(c.width, c.height);
+    } else {
+      sized.SetClientSize(c.width, c.height);
+    }
+    const RECT outer = WindowRect(sized);
+    const RECT area = ClientRect(sized);
+    // What Windows says the frame of this style is, at this dpi.
+    HWND window = win32::FormHandle(&sized);
+    RECT frame = area;
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), c.menu,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    EXPECT_EQ(outer.right - outer.left, frame.right - frame.left);
+    EXPECT_EQ(outer.bottom - outer.top, frame.bottom - frame.top);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const LONG want_w = MulDiv(c.width, dpi, 96);
+    const LONG want_h = MulDiv(c.height, dpi, 96);
+    if (c.outer) {
+      EXPECT_EQ(outer.right - outer.left, want_w);
+      EXPECT_EQ(outer.bottom - outer.top, want_h);
+    } else {
+      EXPECT_EQ(area.right, want_w);
+      EXPECT_EQ(area.bottom, want_h);
+      EXPECT_EQ(sized.ClientWidth(), c.width);
+      EXPECT_EQ(sized.ClientHeight(), c.height);
+    }
+    const bool fixed = c.border != bsSizeable;
+    EXPECT_EQ((GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME) == 0, fixed);
+    EXPECT_EQ((GetWindowLongPtrW(window, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0, fixed);
+  }
+}
+
+TEST_F(Win32Port, FirstShowingIsCentredLaterOnesComeBackWhereLeft) {
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  form->Show();
+  RECT outer = WindowRect(*form);
+  const LONG width = outer.right - outer.left;
+  const LONG height = outer.bottom - outer.top;
+  EXPECT_EQ(outer.left, work.left + (work.right - work.left - width) / 2);
+  EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - height) / 2);
+  // Moved by the technician, closed, opened again: where it was left.
+  SetWindowPos(win32::FormHandle(form.get()), nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form->Close();
+  ASSERT_FALSE(form->Visible());
+  form->Show();
+  outer = WindowRect(*form);
+  EXPECT_EQ(outer.left, 40);
+  EXPECT_EQ(outer.top, 30);
+  // A designed position holds for the first showing instead of the centre.
+  TForm placed(nullptr);
+  placed.SetDesignedPosition(605, 242);
+  placed.Show();
+  outer = WindowRect(placed);
+  EXPECT_EQ(outer.left, 605);
+  EXPECT_EQ(outer.top, 242);
+  placed.Hide();
+}
+
+TEST_F(Win32Port, FocusGoesToTheActiveControlFirstThenBackToTheLastOne) {
+  auto* first = new TButton(form.get());
+  first->SetBounds(8, 8, 80, 25);
+  auto* second = new TButton(form.get());
+  second->SetBounds(8, 40, 80, 25);
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 80, 80, 21);
+  form->SetActiveControl(second);
+  ASSERT_TRUE(ShowActive(*form));
+  EXPECT_EQ(form->FocusedControl(), second);
+  edit->SetFocus();
+  form->Hide();
+  ASSERT_TRUE(ShowActive(*form));
+  EXPECT_EQ(form->FocusedControl(), edit);
+  // Deactivated and activated again (another window in between): the same.
+  TForm other(nullptr);
+  ASSERT_TRUE(ShowActive(other));
+  other.Hide();
+  ASSERT_TRUE(ShowActive(*form));
+  EXPECT_EQ(form->FocusedControl(), edit);
+}
+
+TEST_F(Win32Port, FocusedButtonIsDrawnAsTheOneEnterPresses) {
+  auto* first = new TButton(form.get());
+  first->SetBounds(8, 8, 80, 25);
+  auto* second = new TButton(form.get());
+  second->SetBounds(8, 40, 80, 25);
+  ASSERT_TRUE(ShowActive(*form));
+  const auto is_default = [](TButton* button) {
+    return (GetWindowLongPtrW(win32::Handle(button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  };
+  first->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_TRUE(is_default(first));
+  EXPECT_FALSE(is_default(second));
+  second->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(is_default(first));
+  EXPECT_TRUE(is_default(second));
+}
+
+TEST_F(Win32Port, EditTextIsInTheAnsiCodePageWithQuestionMarksForTheRest) {
+  ASSERT_EQ(GetACP(), 1252U) << "the cases are for the Western code page";
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 200, 21);
+  struct Case {
+    const char* name;
+    const wchar_t* shown;
+    const char* bytes;
+  };
+  const Case kCases[] = {
+      {"ASCII as it is", L" -1.5e", " -1.5e"},
+      {"Latin-1 letters in one byte", L"\u00e9\u00fc", "\xe9\xfc"},
+      {"the euro sign of 1252", L"\u20ac", "\x80"},
+      {"no look-alike for a letter 1252 lacks", L"\u0100", "?"},
+      {"a character 1252 lacks", L"a\u4e2db", "a?b"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetWindowTextW(win32::Handle(edit), c.shown);
+    EXPECT_EQ(edit->Text(), c.bytes);
+  }
+  edit->SetText("\xe9\x80");
+  wchar_t shown[8] = {};
+  GetWindowTextW(win32::Handle(edit), shown, 8);
+  EXPECT_STREQ(shown, L"\u00e9\u20ac");
+}
+
+TEST_F(Win32Port, MemoKeepsItsLinesExactly) {
+  auto* memo = new TMemo(form.get());
+  memo->SetBounds(8, 8, 280, 150);
+  const std::vector<std::string> lines = {"      six blanks first", "", "   -  ends with one blank ", "", "", ""};
+  memo->SetLines(lines);
+  EXPECT_EQ(memo->Lines(), lines);
+  // Read-only: typing changes nothing.
+  ASSERT_TRUE(ShowActive(*form));
+  memo->SetFocus();
+  PostMessageW(win32::Handle(memo), WM_CHAR, 'x', 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(memo->Lines(), lines);
+}
+
+TEST_F(Win32Port, ModalShowingDisablesTheOthersAndEndsWithCancelHoweverClosed) {
+  ASSERT_TRUE(ShowActive(*form));
+  TForm dialog(nullptr);
+  dialog.SetBorderStyle(bsDialog);
+  dialog.SetClientSize(120, 60);
+  auto* close_button = new TButton(&dialog);
+  close_button->SetBounds(8, 8, 80, 25);
+  close_button->OnClick = [&](TObject*) { dialog.Close(); };
+  struct Case {
+    const char* name;
+    bool by_close_box;
+  };
+  for (const Case& c : {Case{"by the close box", true}, Case{"by Close() in a handler", false}}) {
+    SCOPED_TRACE(c.name);
+    bool others_disabled = false;
+    int beeps = -1;
+    TTimer act(nullptr);
+    act.SetInterval(10);
+    act.OnTimer = [&](TObject*) {
+      act.SetEnabled(false);
+      others_disabled = IsWindowEnabled(win32::FormHandle(form.get())) == FALSE &&
+                        IsWindowEnabled(win32::FormHandle(&dialog)) != FALSE;
+      // A click on the disabled window, as Windows reports it there.
+      const int before = Application->BeepCount();
+      SendMessageW(win32::FormHandle(form.get()), WM_SETCURSOR,
+                   reinterpret_cast<WPARAM>(win32::FormHandle(form.get())), MAKELPARAM(HTERROR, WM_LBUTTONDOWN));
+      beeps = Application->BeepCount() - before;
+      if (c.by_close_box) {
+        PostMessageW(win32::FormHandle(&dialog), WM_CLOSE, 0, 0);
+      } else {
+        close_button->Click();
+      }
+    };
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_TRUE(others_disabled);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_TRUE(IsWindowEnabled(win32::FormHandle(form.get())));
+    EXPECT_EQ(GetActiveWindow(), win32::FormHandle(form.get()));
+  }
+}
+
+TEST_F(Win32Port, NoExceptionCrossesAWindowProcedure) {
+  auto* button = new TButton(form.get());
+  button->SetBounds(8, 8, 80, 25);
+  int reached = 0;
+  button->OnClick = [](TObject*) { throw sys::Exception("port failed"); };
+  const auto previous = Application->OnException;
+  std::string message;
+  Application->OnException = [&](std::exception_ptr error) {
+    ++reached;
+    try {
+      std::rethrow_exception(error);
+    } catch (const sys::Exception& e) {
+      message = e.Message();
+    }
+  };
+  ASSERT_TRUE(ShowActive(*form));
+  // A click as the mouse brings it: the handler runs inside the button's
+  // notification to the form's window procedure.
+  PostMessageW(win32::Handle(button), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(win32::Handle(button), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Application->ProcessMessages();
+  // EAbort is the silent one.
+  button->OnClick = [](TObject*) { throw sys::EAbort(); };
+  button->Click();
+  Application->OnException = previous;
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(message, "port failed");
+  EXPECT_TRUE(form->Visible());
+}
+
+}  // namespace
+}  // namespace quorvel::forms::test
