@@ -5,6 +5,7 @@ import contextlib
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -54,6 +55,18 @@ class GuardTest(unittest.TestCase):
         self.assertEqual(os.listdir("/var/lock"), [])
         with open("/proc/self/mountinfo") as f:
             self.assertIn(" quorvel-e2e-lock ", f.read())
+
+    def test_a_pseudo_terminal_can_be_made_inside(self):
+        master, slave = os.openpty()
+        try:
+            rdev = os.fstat(slave).st_rdev
+            self.assertNotIn(rdev, self.lines.rdevs.values())
+            os.write(slave, b"x")
+            self.assertEqual(os.read(master, 1), b"x")
+        finally:
+            os.close(slave)
+            os.close(master)
+        self.lines.verify()
 
     def test_adapter_links_are_checked_too(self):
         self.lines.close()
@@ -106,6 +119,17 @@ class ProbeTest(unittest.TestCase):
         self.display.click(self.wid, 16 + 40, 56 + 12)
         self.assertIsNotNone(self.display.find(self.TITLE + " - COM 8: No such file or directory",
                                                timeout=5))
+
+    def test_windows_of_a_process_are_its_own(self):
+        other = self.session.program(os.environ["QUORVEL_E2E_PROBE"])
+        deadline = time.monotonic() + 10
+        while len(self.display.windows_of(other.pid)) == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        mine = set(self.display.windows_of(self.program.pid))
+        theirs = set(self.display.windows_of(other.pid))
+        self.assertEqual(mine, {self.wid})
+        self.assertEqual(len(theirs), 1)
+        self.assertNotIn(self.wid, theirs)
 
     def test_close_box_through_the_window_manager_ends_with_code_0(self):
         self.display.close_box(self.wid)

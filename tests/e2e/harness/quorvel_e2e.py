@@ -132,7 +132,7 @@ class SerialLines:
     takes for these ports are never seen outside.
     """
 
-    _KEEP = ("null", "zero", "full", "random", "urandom", "tty", "ptmx")
+    _KEEP = ("null", "zero", "full", "random", "urandom", "tty")
 
     def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=()):
         check_private_namespace()
@@ -165,7 +165,10 @@ class SerialLines:
         _mount("--rbind", "/dev/pts", os.path.join(root, "pts"))
         os.mkdir(os.path.join(root, "shm"))
         _mount("-t", "tmpfs", "-o", "mode=1777", "quorvel-e2e-shm", os.path.join(root, "shm"))
-        for link, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"),
+        # /dev/ptmx leads to the multiplexer of the devpts bound above: a
+        # bind of the outer /dev/ptmx finds no devpts beside it, so openpty
+        # would fail in here.
+        for link, target in (("ptmx", "pts/ptmx"), ("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"),
                              ("stdout", "/proc/self/fd/1"), ("stderr", "/proc/self/fd/2")):
             os.symlink(target, os.path.join(root, link))
         for com in self.present:
@@ -570,8 +573,10 @@ class Display:
 
     def windows_of(self, pid: int) -> list[int]:
         """Visible windows of a process (by _NET_WM_PID) that have a title."""
-        r = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."],
-                     check=False)
+        # --all: a window must match the pid and the name (xdotool's default
+        # takes either, which would find every program's titled windows).
+        r = self.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                      "--name", "."], check=False)
         return [int(x) for x in r.stdout.split()]
 
     def close(self) -> None:
