@@ -397,6 +397,10 @@ void TForm::Show() {
       PlanFirstShowing(this);
     }
     window->show();
+    // Qt names the owner only for windows of its dialog types; a sizeable
+    // dialog is a plain window to Qt and gets it here, before the manager
+    // has framed it.
+    if (QWidget* owner = OwnerWindow(this)) qt::SetTransientFor(window, owner);
   }
   window->raise();
   // Without a window manager nothing else makes the window active.

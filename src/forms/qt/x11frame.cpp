@@ -121,4 +121,15 @@ std::optional<TPoint> ClientOrigin(const QWidget* window) {
   return TPoint{at->dst_x, at->dst_y};
 }
 
+void SetTransientFor(QWidget* window, QWidget* owner) {
+  xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+  if (c == nullptr || window == nullptr || owner == nullptr) return;
+  window->winId();
+  owner->winId();
+  const xcb_window_t parent = NativeId(owner);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, NativeId(window), XCB_ATOM_WM_TRANSIENT_FOR,
+                      XCB_ATOM_WINDOW, 32, 1, &parent);
+  xcb_flush(c);
+}
+
 }  // namespace quorvel::forms::qt

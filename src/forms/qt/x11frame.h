@@ -12,7 +12,10 @@
 //   (_NET_FRAME_EXTENTS), nothing while it reports none.
 // - ClientOrigin(): the window's own top-left corner in root coordinates,
 //   nothing while the window is not viewable.
-// All return nothing off the xcb platform. Internal to src/forms/qt.
+// - SetTransientFor(): WM_TRANSIENT_FOR, which Qt sets only for windows of
+//   its dialog types, for any window (before it is mapped).
+// All return nothing (and do nothing) off the xcb platform. Internal to
+// src/forms/qt.
 
 #include "forms/geometry.h"
 
@@ -27,5 +30,6 @@ bool HasWindowManager();
 std::optional<TMargins> RequestFrame(QWidget* window);
 std::optional<TMargins> ReportedFrame(const QWidget* window);
 std::optional<TPoint> ClientOrigin(const QWidget* window);
+void SetTransientFor(QWidget* window, QWidget* owner);
 
 }  // namespace quorvel::forms::qt
