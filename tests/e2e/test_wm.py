@@ -164,6 +164,19 @@ class SizeableWindows(WindowManagerCase):
     def test_main_window_keeps_a_size_it_is_given(self):
         self.resize_then_move(self.app.main, "main window")
 
+    def test_closed_maximized_comes_back_maximized_and_restores_to_its_box(self):
+        wid = self.open("alarms")
+        before = self.display.settled_outer(wid)
+        self.display.double_click(*self.display.title_point(wid))
+        maximized = self.display.settled_outer(wid, changed_from=before)
+        self.close("alarms", wid, "close_box")
+        wid = self.open("alarms")
+        self.assertEqual(self.display.settled_outer(wid), maximized)
+        self.assertTrue(MAXIMIZED <= self.display.atoms(wid, "_NET_WM_STATE"))
+        self.display.double_click(*self.display.title_point(wid))
+        restored = self.display.settled_outer(wid, changed_from=maximized)
+        self.assertEqual(restored, before, "Alarm Settings restored to another box")
+
     def test_alarm_settings_maximize_and_keep_a_size_they_are_given(self):
         alarms = self.open("alarms")
         self.maximize_and_restore(alarms, "Alarm Settings")

@@ -139,12 +139,21 @@ void PlaceWindow(const TForm* form) {
     placement.outer = {d.window->width() + m.left + m.right, d.window->height() + m.top + m.bottom};
   }
   const TPoint at = PlaceForShowing(placement);
+  // A window left maximized comes back maximized over its normal box, which
+  // the manager then restores it to: the normal box is what is asked for.
+  constexpr Qt::WindowStates kEnlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+  const Qt::WindowStates states = d.window->windowState();
+  const bool enlarged = (states & kEnlarged) != Qt::WindowStates{};
+  if (enlarged) d.window->setWindowState(states & ~kEnlarged);
+  const QSize size = enlarged && d.normal_size ? *d.normal_size : d.window->size();
   if (qt::OnX11()) {
     const TMargins m = form->OuterMargins();
-    d.window->setGeometry(at.x + m.left, at.y + m.top, d.window->width(), d.window->height());
-    return;
+    d.window->setGeometry(at.x + m.left, at.y + m.top, size.width(), size.height());
+  } else {
+    d.window->resize(size);
+    d.window->move(at.x, at.y);
   }
-  d.window->move(at.x, at.y);
+  if (enlarged) d.window->setWindowState(states);
 }
 
 // Before the first mapping: the frame the window manager will add, then the
@@ -163,6 +172,17 @@ void PlanFirstShowing(const TForm* form) {
 // is still framed. Qt's own position is a fallback off X11.
 void RememberPlace(const TForm* form) {
   TForm::Impl& d = form->Native();
+  d.normal_size.reset();
+  if (d.window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    // Where it goes when restored (Qt keeps the box from before), with the
+    // frame of a normal window.
+    const QRect normal = d.window->normalGeometry();
+    if (!normal.isValid()) return;
+    const TMargins m = d.frame.value_or(ClassicMargins(form->BorderStyle()));
+    d.left_at = qt::OnX11() ? normal.topLeft() - QPoint(m.left, m.top) : normal.topLeft();
+    d.normal_size = normal.size();
+    return;
+  }
   if (qt::OnX11()) {
     const std::optional<TPoint> origin = qt::ClientOrigin(d.window);
     if (!origin) return;  // never mapped: the planned place stands
