@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,19 +76,36 @@ bool HasWindowManager() {
   return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4;
 }
 
+namespace {
+
+// Whether the running manager answers _NET_REQUEST_FRAME_EXTENTS (it lists
+// the atom in _NET_SUPPORTED): one that does not is not waited for.
+bool AnswersFrameRequests(xcb_connection_t* c, xcb_atom_t request) {
+  auto reply = Owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (!reply || reply->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  return std::find(atoms, atoms + count, request) != atoms + count;
+}
+
+}  // namespace
+
 std::optional<TMargins> RequestFrame(QWidget* window) {
   if (!HasWindowManager() || window == nullptr) return std::nullopt;
   xcb_connection_t* c = Connection();
+  const xcb_atom_t request_atom = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   window->winId();  // the native window, with the hints the manager reads
   const xcb_window_t id = NativeId(window);
   const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
   if (auto known = ReadExtents(c, id, extents)) return known;
+  if (!AnswersFrameRequests(c, request_atom)) return std::nullopt;
   xcb_client_message_event_t request;
   std::memset(&request, 0, sizeof request);
   request.response_type = XCB_CLIENT_MESSAGE;
   request.format = 32;
   request.window = id;
-  request.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  request.type = request_atom;
   xcb_send_event(c, 0, Root(c),
                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&request));
