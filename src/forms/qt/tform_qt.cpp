@@ -417,9 +417,10 @@ void TForm::Show() {
       PlanFirstShowing(this);
     }
     window->show();
-    // Qt names the owner only for windows of its dialog types; a sizeable
-    // dialog is a plain window to Qt and gets it here, before the manager
-    // has framed it.
+    // Qt names the owner (WM_TRANSIENT_FOR) only for windows of its dialog
+    // types, and clears it for others as it maps them; a sizeable dialog is
+    // a plain window to Qt and is named here, right after the map request
+    // (the manager follows the property's change).
     if (QWidget* owner = OwnerWindow(this)) qt::SetTransientFor(window, owner);
   }
   window->raise();
