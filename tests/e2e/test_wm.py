@@ -181,9 +181,10 @@ class SizeableWindows(WindowManagerCase):
         alarms = self.open("alarms")
         self.maximize_and_restore(alarms, "Alarm Settings")
         self.resize_then_move(alarms, "Alarm Settings")
-        # and the size it was given comes back with it
+        # OK is where the table puts it (resizing moves no control), and the
+        # size the window was given comes back with it
         box = self.display.settled_outer(alarms)
-        self.close("alarms", alarms, "close_box")
+        self.close("alarms", alarms, "ok")
         self.assertEqual(self.display.settled_outer(self.open("alarms")), box)
 
 
