@@ -5,7 +5,7 @@
 // Quorvel with it, as with a program of the same content.
 //
 // It is also the baseline of the failing click: "Send Minimum" opens the
-// device named on the command line (default /dev/ttyS7) and shows the failure
+// device named on the command line (there is no default) and shows the failure
 // in a message box (QMessageBox::critical), as a plain program would.
 // Only ever run inside the harness's namespace.
 
@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,7 +48,12 @@ QGroupBox* RadioGroup(QWidget* parent, const char* title, std::initializer_list<
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString device = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/dev/ttyS7");
+  // No default device: a guess could be a real serial port of the machine.
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DEVICE\n", argv[0]);
+    return 2;
+  }
+  const QString device = QString::fromLocal8Bit(argv[1]);
 
   QWidget window;
   window.setWindowTitle("Plain Qt Window");

@@ -2,8 +2,8 @@
 // A captioned frame holding one column of radio items, drawn and laid out
 // like the classic radio group: an etched frame whose top line runs through
 // the middle of the caption, the items sharing the height below the caption
-// evenly. The group is one tab stop (the chosen item's); arrow keys move
-// within it.
+// evenly. The group is one tab stop (the chosen item's); the arrow keys go
+// round it, choosing the item they reach (radioarrow.h).
 // ItemIndex is the zero-based index of the chosen item, -1 for none, and
 // follows the technician's clicks. OnClick runs after a click changes it.
 

@@ -55,11 +55,11 @@ class WindowsTest(unittest.TestCase):
         return self.app.client_size(wid, menu, framed)
 
     def assertCentred(self, wid):
-        # A few pixels of slack: a window is placed before the window manager
-        # has framed it, with the classic frame widths rather than openbox's.
+        # Within a pixel (an odd pixel of the free space goes to one side):
+        # the window is placed with the frame the manager said it would add.
         x, y, w, h = self.outer(wid)
-        self.assertLessEqual(abs((x + w / 2) - SCREEN[0] / 2), 4, "not centred across")
-        self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 4, "not centred down")
+        self.assertLessEqual(abs((x + w / 2) - SCREEN[0] / 2), 1, "not centred across")
+        self.assertLessEqual(abs((y + h / 2) - SCREEN[1] / 2), 1, "not centred down")
 
     def open(self, keys, title, wid=None):
         if wid is None:

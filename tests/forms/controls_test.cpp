@@ -88,6 +88,29 @@ TEST_F(RadioGroupTest, ItemIndexFollowsClicksAndArrowKeys) {
   EXPECT_EQ(group_->ItemIndex(), 1);
 }
 
+// The arrow keys go round the group, choosing the item they reach; each
+// choice is reported as a click.
+TEST_F(RadioGroupTest, ArrowKeysWrapAtTheEndsAndChooseTheItem) {
+  int clicks = 0;
+  group_->OnClick = [&](TObject*) { ++clicks; };
+  ASSERT_TRUE(test::ShowActive(&form_));
+  qtw::ItemOf(group_, 0)->setFocus();
+  struct Step {
+    Qt::Key key;
+    int expected;
+  };
+  const Step kSteps[] = {{Qt::Key_Up, 2}, {Qt::Key_Down, 0}, {Qt::Key_Down, 1},
+                         {Qt::Key_Right, 2}, {Qt::Key_Right, 0}, {Qt::Key_Left, 2}};
+  int done = 0;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(done);
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(group_->ItemIndex(), step.expected);
+    EXPECT_EQ(group_->FocusedItem(), step.expected);
+    EXPECT_EQ(clicks, ++done);
+  }
+}
+
 TEST_F(RadioGroupTest, ItemsShareTheHeightBelowTheCaptionEvenly) {
   const int text_height = QFontMetrics(qtw::W(group_)->font()).height();
   const int usable = 89 - text_height - 5;

@@ -2,6 +2,7 @@
 #include "forms/editlimit.h"
 #include "forms/mnemonic.h"
 #include "forms/placement.h"
+#include "forms/radioarrow.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,34 @@ TEST(PlacementRule, LeftPlaceThenDesignedPlaceThenCentredFrameIncluded) {
     const TPlacement placement{
         .outer = c.outer, .area = c.area, .left_at = c.left_at, .designed = c.designed};
     EXPECT_EQ(PlaceForShowing(placement), c.expected);
+  }
+}
+
+TEST(RadioArrowRule, ArrowKeysGoRoundTheGroup) {
+  using enum TArrowKey;
+  struct Case {
+    const char* name;
+    int focused;
+    int count;
+    TArrowKey key;
+    int expected;
+  };
+  const Case kCases[] = {
+      {"down to the next", 0, 3, kDown, 1},
+      {"right to the next", 1, 3, kRight, 2},
+      {"down from the last wraps to the first", 2, 3, kDown, 0},
+      {"right from the last wraps to the first", 7, 8, kRight, 0},
+      {"up to the one before", 2, 3, kUp, 1},
+      {"up from the first wraps to the last", 0, 3, kUp, 2},
+      {"left from the first wraps to the last", 0, 8, kLeft, 7},
+      {"one item stays", 0, 1, kDown, 0},
+      {"no items", 0, 0, kDown, -1},
+      {"focus on no item", -1, 3, kUp, -1},
+      {"focus past the items", 3, 3, kDown, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RadioArrowTarget(c.focused, c.count, c.key), c.expected);
   }
 }
 

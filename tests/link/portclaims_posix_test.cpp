@@ -37,6 +37,10 @@
 namespace quorvel::link {
 namespace {
 
+using testing::GonePid;
+using testing::LockText;
+using testing::ReadFile;
+
 using namespace std::chrono_literals;
 using testing::Describe;
 using testing::HolderProcess;
@@ -46,28 +50,6 @@ constexpr const char* kBadIdText = "EBadId<EOpenComm<EAPDException<Exception -20
                                    "\"ie_BadId - Specified comport doesn't exist\"";
 constexpr const char* kAlreadyOpenText = "EAlreadyOpen<EOpenComm<EAPDException<Exception -2008 "
                                          "\"ie_Open - device already open\"";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string LockText(pid_t pid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
-  return text;
-}
-
-// A process id that no process has: a child of ours, already reaped.
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
 
 // Counts the backend's openings of devices.
 class CountedOpens final {

@@ -10,8 +10,10 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "link/apdexception.h"
@@ -140,6 +142,27 @@ void TempDir::Link(const std::string& relative, const std::string& target) const
   const std::filesystem::path link = std::filesystem::path(path_) / relative;
   std::filesystem::create_directories(link.parent_path());
   std::filesystem::create_symlink(target, link);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string LockText(long pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", pid);
+  return text;
+}
+
+int GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
 }
 
 }  // namespace quorvel::link::testing

@@ -57,6 +57,16 @@ private:
   bool holds_ = false;
 };
 
+// The whole content of the file at `path` ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+// A UUCP lock file's text for `pid`: ten columns, right-aligned, and a
+// newline, as Linux serial programs write it.
+std::string LockText(long pid);
+
+// A process id that no process has: a child of ours, already reaped.
+int GonePid();
+
 // A folder of its own under /tmp for as long as this object lives.
 class TempDir final {
 public:

@@ -20,26 +20,9 @@
 namespace quorvel::link {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string LockText(long pid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%10ld\n", pid);
-  return text;
-}
-
-pid_t GonePid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
+using testing::GonePid;
+using testing::LockText;
+using testing::ReadFile;
 
 TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
   const struct {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "crash/core/elfnotes_posix.h"
+
 namespace quorvel::crash {
 namespace {
 
@@ -54,25 +56,11 @@ void ReadElf(MappedModule& module, std::uintptr_t readable_end) noexcept {
   }
   for (int i = 0; i < header->e_phnum; ++i) {
     if (program[i].p_type != PT_NOTE) continue;
-    std::uintptr_t note = module.bias + program[i].p_vaddr;
-    std::size_t left = program[i].p_memsz;
-    if (!inside(note, left)) continue;
-    while (left >= sizeof(ElfW(Nhdr))) {
-      const auto* nhdr = reinterpret_cast<const ElfW(Nhdr)*>(note);
-      const std::size_t name_size = (nhdr->n_namesz + 3u) & ~3u;
-      const std::size_t desc_size = (nhdr->n_descsz + 3u) & ~3u;
-      const std::size_t total = sizeof(ElfW(Nhdr)) + name_size + desc_size;
-      if (total > left) break;
-      const char* name = reinterpret_cast<const char*>(note + sizeof(ElfW(Nhdr)));
-      if (nhdr->n_type == NT_GNU_BUILD_ID && nhdr->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
-          nhdr->n_descsz <= sizeof module.build_id) {
-        std::memcpy(module.build_id, name + name_size, nhdr->n_descsz);
-        module.build_id_size = nhdr->n_descsz;
-        return;
-      }
-      note += total;
-      left -= total;
-    }
+    const std::uintptr_t notes = module.bias + program[i].p_vaddr;
+    if (!inside(notes, program[i].p_memsz)) continue;
+    module.build_id_size = GnuBuildIdInNotes(reinterpret_cast<const void*>(notes), program[i].p_memsz,
+                                             module.build_id, sizeof module.build_id);
+    if (module.build_id_size != 0) return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "crash/core/elfnotes_posix.h"
 #include "crash/core/process.h"
 #include "crash/core/systeminfo.h"
 
@@ -20,28 +21,17 @@ std::string BuildId(const dl_phdr_info& info) {
   for (int i = 0; i < info.dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info.dlpi_phdr[i];
     if (header.p_type != PT_NOTE) continue;
-    const char* note = reinterpret_cast<const char*>(info.dlpi_addr + header.p_vaddr);
-    std::size_t left = header.p_memsz;
-    while (left >= sizeof(ElfW(Nhdr))) {
-      const auto* nhdr = reinterpret_cast<const ElfW(Nhdr)*>(note);
-      const std::size_t name_size = (nhdr->n_namesz + 3u) & ~3u;
-      const std::size_t desc_size = (nhdr->n_descsz + 3u) & ~3u;
-      const std::size_t total = sizeof(ElfW(Nhdr)) + name_size + desc_size;
-      if (total > left) break;
-      const char* name = note + sizeof(ElfW(Nhdr));
-      if (nhdr->n_type == NT_GNU_BUILD_ID && nhdr->n_namesz == 4 && std::string_view(name, 3) == "GNU") {
-        const auto* desc = reinterpret_cast<const unsigned char*>(name + name_size);
-        std::string hex;
-        char digits[3];
-        for (std::size_t k = 0; k < nhdr->n_descsz; ++k) {
-          std::snprintf(digits, sizeof digits, "%02x", desc[k]);
-          hex += digits;
-        }
-        return hex;
-      }
-      note += total;
-      left -= total;
+    unsigned char id[64];
+    const std::size_t size = GnuBuildIdInNotes(reinterpret_cast<const void*>(info.dlpi_addr + header.p_vaddr),
+                                               header.p_memsz, id, sizeof id);
+    if (size == 0) continue;
+    std::string hex;
+    char digits[3];
+    for (std::size_t k = 0; k < size; ++k) {
+      std::snprintf(digits, sizeof digits, "%02x", id[k]);
+      hex += digits;
     }
+    return hex;
   }
   return {};
 }

@@ -54,7 +54,9 @@ struct TForm::Impl {
   QWidget* client = nullptr;         // child of window
   std::optional<QSize> outer_size;
   std::optional<QPoint> designed_position;
-  std::optional<QPoint> left_at;  // where the window was when last hidden
+  std::optional<QPoint> left_at;  // outer top-left when last hidden, as the screen had it
+  std::optional<TMargins> frame;  // the frame the window system said it puts around the window
+  std::optional<QSize> normal_size;  // the size to restore to, when last hidden maximized
   bool shown_before = false;
   QPointer<QWidget> active_control;
   QPointer<QWidget> focus_at_hide;

@@ -29,7 +29,9 @@ namespace {
 QColor ToQColor(TColor c) { return QColor(c.r, c.g, c.b); }
 
 void ApplyLookAndFeel(QApplication& app) {
-  if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+  // Qt's built-in classic style: raised buttons, sunken edit and text boxes,
+  // the classic check box and radio marks.
+  if (QStyle* classic = QStyleFactory::create("Windows")) app.setStyle(classic);
   QPalette palette(ToQColor(clBtnFace), ToQColor(clBtnFace));
   palette.setColor(QPalette::Base, ToQColor(clWindow));
   palette.setColor(QPalette::Text, ToQColor(clWindowText));

@@ -3,6 +3,7 @@
 #include "forms/placement.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
+#include "forms/qt/x11frame.h"
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
 #include "forms/tmainmenu.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -22,15 +22,22 @@ namespace quorvel::forms {
 namespace qt {
 
 // The top-level widget of a form: hands its events to the form's rules.
+//
+// Geometry is handed to the window system once, before the first mapping:
+// the client size (from an outer size and the frame the window manager says
+// it will add) and the frame's place. From then on the manager and the user
+// own it; the window only remembers, as it goes away, where the screen had
+// it, and asks for that place at the next showing.
 class FormWindow final : public QWidget {
 public:
   explicit FormWindow(TForm* form) : form_(form) {}
+
+  void setVisible(bool visible) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -98,7 +105,7 @@ void ApplyWindowFlags(const TForm* form) {
     case bsDialog:
       // A fixed dialog frame with the close box only.
       window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                             Qt::WindowCloseButtonHint);
       window->setFixedSize(window->size());
       break;
     case bsNone:
@@ -110,6 +117,11 @@ void ApplyWindowFlags(const TForm* form) {
   if (was_visible) window->show();
 }
 
+// Places the frame's top-left corner. On X11 the client's own position is
+// handed over (static gravity: the manager puts the client exactly there and
+// its frame around it), worked out from the frame the manager reported or
+// said it would add; Qt's frame-inclusive move would use a frame it does
+// not know yet before the first mapping.
 void PlaceWindow(const TForm* form) {
   TForm::Impl& d = form->Native();
   TPlacement placement;
@@ -127,7 +139,85 @@ void PlaceWindow(const TForm* form) {
     placement.outer = {d.window->width() + m.left + m.right, d.window->height() + m.top + m.bottom};
   }
   const TPoint at = PlaceForShowing(placement);
-  d.window->move(at.x, at.y);
+  // A window left maximized comes back maximized over its normal box, which
+  // the manager then restores it to: the normal box is what is asked for.
+  constexpr Qt::WindowStates kEnlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+  const Qt::WindowStates states = d.window->windowState();
+  const bool enlarged = (states & kEnlarged) != Qt::WindowStates{};
+  if (enlarged) d.window->setWindowState(states & ~kEnlarged);
+  const QSize size = enlarged && d.normal_size ? *d.normal_size : d.window->size();
+  if (qt::OnX11()) {
+    const TMargins m = form->OuterMargins();
+    d.window->setGeometry(at.x + m.left, at.y + m.top, size.width(), size.height());
+  } else {
+    d.window->resize(size);
+    d.window->move(at.x, at.y);
+  }
+  if (enlarged) d.window->setWindowState(states);
+}
+
+// Before the first mapping: the frame the window manager will add, then the
+// client size an outer size asks for, then the place.
+void PlanFirstShowing(const TForm* form) {
+  TForm::Impl& d = form->Native();
+  if (qt::OnX11()) {
+    if (auto frame = qt::RequestFrame(d.window)) d.frame = frame;
+  }
+  if (d.outer_size) ApplyOuterSize(form);
+  PlaceWindow(form);
+}
+
+// As the window goes away: its frame's top-left corner where the screen has
+// it now (after the user's moves), read from the X server while the window
+// is still framed. Qt's own position is a fallback off X11.
+void RememberPlace(const TForm* form) {
+  TForm::Impl& d = form->Native();
+  d.normal_size.reset();
+  if (d.window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    // Where it goes when restored (Qt keeps the box from before), with the
+    // frame of a normal window.
+    const QRect normal = d.window->normalGeometry();
+    if (!normal.isValid()) return;
+    const TMargins m = d.frame.value_or(ClassicMargins(form->BorderStyle()));
+    d.left_at = qt::OnX11() ? normal.topLeft() - QPoint(m.left, m.top) : normal.topLeft();
+    d.normal_size = normal.size();
+    return;
+  }
+  if (qt::OnX11()) {
+    const std::optional<TPoint> origin = qt::ClientOrigin(d.window);
+    if (!origin) return;  // never mapped: the planned place stands
+    const std::optional<TMargins> frame = qt::ReportedFrame(d.window);
+    if (frame) {
+      d.frame = frame;
+      d.left_at = QPoint(origin->x - frame->left, origin->y - frame->top);
+    } else if (!qt::HasWindowManager()) {
+      d.left_at = QPoint(origin->x, origin->y);
+    }
+    // Mapped but not framed yet: the manager has not placed it; the place
+    // asked for stands.
+    return;
+  }
+  d.left_at = d.window->pos();
+}
+
+// The window a dialog belongs to: the one it was opened from (the window
+// active when its modal showing began, or the modal window below it), else
+// the main window.
+QWidget* OwnerWindow(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  if (IsMainForm(form) || Application == nullptr) return nullptr;
+  auto usable = [&](const QWidget* w) {
+    return w != nullptr && w != d.window && w->isVisible() && qt::FormOf(w) != nullptr &&
+           w->window() == w;
+  };
+  if (form->Modal()) {
+    if (usable(d.activate_after_modal)) return d.activate_after_modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (usable(w) && w->windowModality() == Qt::ApplicationModal) return w;
+    }
+  }
+  TForm* main = Application->MainForm();
+  return main != nullptr ? qt::Window(main) : nullptr;
 }
 
 void RestoreFocus(const TForm* form) {
@@ -159,23 +249,23 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
+void FormWindow::setVisible(bool visible) {
+  if (!visible && isVisible()) RememberPlace(form_);
+  QWidget::setVisible(visible);
+}
+
 void FormWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   TForm::Impl& d = form_->Native();
   RestoreFocus(form_);
   d.shown_before = true;
-  if (d.outer_size) {
-    // The window manager reports its frame only once the window is mapped.
-    QTimer::singleShot(0, this, [form = form_] { ApplyOuterSize(form); });
-  }
 }
 
 void FormWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
   TForm::Impl& d = form_->Native();
-  d.left_at = pos();
   QWidget* focus = focusWidget();
   if (focus != nullptr && isAncestorOf(focus)) d.focus_at_hide = focus;
   // An active window that goes away hands the activation back to the main
@@ -187,11 +277,6 @@ void FormWindow::hideEvent(QHideEvent* event) {
     TForm* main = Application->MainForm();
     if (main != nullptr && main->Visible()) Window(main)->activateWindow();
   }
-}
-
-void FormWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  if (form_->Native().outer_size && isVisible()) ApplyOuterSize(form_);
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
@@ -268,11 +353,23 @@ void TForm::SetOuterSize(int width, int height) {
 TRect TForm::OuterBounds() const {
   const QWidget* w = impl_->window;
   const TMargins m = OuterMargins();
-  return {w->x(), w->y(), w->width() + m.left + m.right, w->height() + m.top + m.bottom};
+  QPoint at = w->pos();
+  if (w->isVisible()) {
+    if (const std::optional<TPoint> origin = qt::ClientOrigin(w)) {
+      at = QPoint(origin->x - m.left, origin->y - m.top);
+    }
+  }
+  return {at.x(), at.y(), w->width() + m.left + m.right, w->height() + m.top + m.bottom};
 }
 
 TMargins TForm::OuterMargins() const {
   const QWidget* w = impl_->window;
+  if (qt::OnX11()) {
+    if (w->isVisible()) {
+      if (const std::optional<TMargins> reported = qt::ReportedFrame(w)) return *reported;
+    }
+    return impl_->frame.value_or(ClassicMargins(border_style_));
+  }
   if (PlatformReportsFrames() && w->isVisible() && w->windowHandle() != nullptr) {
     const QMargins reported = w->windowHandle()->frameMargins();
     if (!reported.isNull()) {
@@ -308,16 +405,23 @@ void TForm::SetMenu(TMainMenu* menu) {
 void TForm::Show() {
   QWidget* window = impl_->window;
   if (!window->isVisible()) {
-    PlaceWindow(this);
-    // Dialogs stay above the main window and out of the task bar.
-    if (!IsMainForm(this) && Application != nullptr && Application->MainForm() != nullptr) {
-      QWidget* main = qt::Window(Application->MainForm());
-      if (main->windowHandle() != nullptr) {
-        window->winId();
-        window->windowHandle()->setTransientParent(main->windowHandle());
-      }
+    // Dialogs stay above the window they belong to and out of the task bar.
+    if (QWidget* owner = OwnerWindow(this)) {
+      owner->winId();
+      window->winId();
+      window->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    if (impl_->shown_before) {
+      PlaceWindow(this);
+    } else {
+      PlanFirstShowing(this);
     }
     window->show();
+    // Qt names the owner (WM_TRANSIENT_FOR) only for windows of its dialog
+    // types, and clears it for others as it maps them; a sizeable dialog is
+    // a plain window to Qt and is named here, right after the map request
+    // (the manager follows the property's change).
+    if (QWidget* owner = OwnerWindow(this)) qt::SetTransientFor(window, owner);
   }
   window->raise();
   // Without a window manager nothing else makes the window active.

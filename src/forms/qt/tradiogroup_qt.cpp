@@ -2,27 +2,32 @@
 
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
+#include "forms/radioarrow.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvel::forms {
 namespace {
 
 // A radio item answers a click anywhere in its box, as the classic controls
-// do, not only on its circle and text.
+// do, not only on its circle and text; the arrow keys go round the group
+// (radioarrow.h) instead of stopping at its ends.
 class RadioItem final : public QRadioButton {
 public:
   RadioItem(const QString& text, QWidget* parent) : QRadioButton(text, parent) {}
 
 protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The frame with its items, drawn as the classic radio group.
@@ -81,6 +86,33 @@ void RadioGroupWidget::ArrangeItems() {
     buttons[static_cast<std::size_t>(i)]->setGeometry(8, top + i * item_height, item_width,
                                                       item_height);
   }
+}
+
+void RadioItem::keyPressEvent(QKeyEvent* event) {
+  auto* box = static_cast<RadioGroupWidget*>(parentWidget());
+  std::optional<TArrowKey> arrow;
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    switch (event->key()) {
+      case Qt::Key_Left: arrow = TArrowKey::kLeft; break;
+      case Qt::Key_Up: arrow = TArrowKey::kUp; break;
+      case Qt::Key_Right: arrow = TArrowKey::kRight; break;
+      case Qt::Key_Down: arrow = TArrowKey::kDown; break;
+      default: break;
+    }
+  }
+  if (!arrow) {
+    QRadioButton::keyPressEvent(event);
+    return;
+  }
+  const auto at = std::find(box->buttons.begin(), box->buttons.end(), this);
+  const int target = RadioArrowTarget(static_cast<int>(at - box->buttons.begin()),
+                                      static_cast<int>(box->buttons.size()), *arrow);
+  event->accept();
+  if (target < 0) return;
+  QRadioButton* next = box->buttons[static_cast<std::size_t>(target)];
+  // Chosen as it takes the focus, with the click the group reports.
+  next->setFocus(Qt::TabFocusReason);
+  next->click();
 }
 
 RadioGroupWidget* BoxOf(const TControl::Impl& impl) {

@@ -322,10 +322,10 @@ bool FormWindow::KeyDown(const MSG& message) {
     case VK_DOWN: {
       NativeControl* control = FocusedControl();
       if (control == nullptr) return false;
-      const ArrowKey key = message.wParam == VK_LEFT ? ArrowKey::kLeft
-                           : message.wParam == VK_UP ? ArrowKey::kUp
-                           : message.wParam == VK_RIGHT ? ArrowKey::kRight
-                                                        : ArrowKey::kDown;
+      const TArrowKey key = message.wParam == VK_LEFT ? TArrowKey::kLeft
+                            : message.wParam == VK_UP ? TArrowKey::kUp
+                            : message.wParam == VK_RIGHT ? TArrowKey::kRight
+                                                         : TArrowKey::kDown;
       return control->Arrow(GetFocus(), key);
     }
     default:

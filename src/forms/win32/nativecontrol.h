@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "forms/radioarrow.h"
+
 #include <functional>
 #include <string>
 
@@ -22,8 +24,6 @@ struct FontSpec {
   bool bold = false;
   COLORREF color = RGB(0, 0, 0);
 };
-
-enum class ArrowKey { kLeft, kUp, kRight, kDown };
 
 class NativeControl {
 public:
@@ -57,7 +57,7 @@ public:
   virtual bool TakesFocus() const { return false; }
   virtual HWND FocusTarget() const { return hwnd_; }
   virtual bool PressOnEnter() { return false; }
-  virtual bool Arrow(HWND /*focused*/, ArrowKey /*key*/) { return false; }
+  virtual bool Arrow(HWND /*focused*/, TArrowKey /*key*/) { return false; }
   // Called when the focus arrives by Tab.
   virtual void EnteredByTab() {}
   bool ContainsWindow(HWND hwnd) const;

@@ -97,12 +97,9 @@ int RadioGroupControl::IndexOf(HWND item) const {
   return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
 }
 
-bool RadioGroupControl::Arrow(HWND focused, ArrowKey key) {
-  const int count = ItemCount();
-  const int at = IndexOf(focused);
-  if (at < 0 || count == 0) return false;
-  const int step = key == ArrowKey::kLeft || key == ArrowKey::kUp ? count - 1 : 1;
-  const int next = (at + step) % count;
+bool RadioGroupControl::Arrow(HWND focused, TArrowKey key) {
+  const int next = RadioArrowTarget(IndexOf(focused), ItemCount(), key);
+  if (next < 0) return false;
   // Chosen first, so the item takes the focus already checked (an unchecked
   // radio item reports a click when it gets the focus).
   Choose(next, true);

@@ -40,7 +40,7 @@ public:
   void SetEnabled(bool enabled) override;
   bool TakesFocus() const override { return !items_.empty(); }
   HWND FocusTarget() const override;
-  bool Arrow(HWND focused, ArrowKey key) override;
+  bool Arrow(HWND focused, TArrowKey key) override;
   // The item that has the focus, -1 when none has.
   int FocusedItem() const;
   void Command(HWND from, WORD code) override;

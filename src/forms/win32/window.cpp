@@ -46,32 +46,32 @@ Window* Window::From(HWND hwnd) {
   return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-void Window::Create(const ClassSpec& spec, DWORD ex_style, DWORD style, const wchar_t* text, HWND parent,
+void Window::Create(const ClassSpec& window_class, DWORD ex_style, DWORD style, const wchar_t* text, HWND parent,
                     int x, int y, int width, int height, HMENU menu_or_id) {
   static std::set<std::wstring> registered;
-  if (registered.insert(spec.name).second) {
+  if (registered.insert(window_class.name).second) {
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof cls;
-    cls.style = spec.style;
+    cls.style = window_class.style;
     cls.lpfnWndProc = &Window::Procedure;
     cls.hInstance = Instance();
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = spec.background;
-    cls.lpszClassName = spec.name;
-    if (spec.program_icon) {
+    cls.hbrBackground = window_class.background;
+    cls.lpszClassName = window_class.name;
+    if (window_class.program_icon) {
       cls.hIcon = LoadIconW(Instance(), L"MAINICON");
       cls.hIconSm = static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON,
                                                   GetSystemMetrics(SM_CXSMICON),
                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     }
     if (RegisterClassExW(&cls) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      registered.erase(spec.name);
-      throw sys::Exception("Cannot register the window class " + Narrow(spec.name));
+      registered.erase(window_class.name);
+      throw sys::Exception("Cannot register the window class " + Narrow(window_class.name));
     }
   }
-  HWND made = CreateWindowExW(ex_style, spec.name, text, style, x, y, width, height, parent, menu_or_id,
+  HWND made = CreateWindowExW(ex_style, window_class.name, text, style, x, y, width, height, parent, menu_or_id,
                               Instance(), this);
-  if (made == nullptr) throw sys::Exception("Cannot create a window of class " + Narrow(spec.name));
+  if (made == nullptr) throw sys::Exception("Cannot create a window of class " + Narrow(window_class.name));
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -45,7 +45,7 @@ protected:
   };
   // Registers the class on first use, then creates the window with this
   // object behind it. Raises sys::Exception when Windows refuses.
-  void Create(const ClassSpec& spec, DWORD ex_style, DWORD style, const wchar_t* text, HWND parent,
+  void Create(const ClassSpec& window_class, DWORD ex_style, DWORD style, const wchar_t* text, HWND parent,
               int x, int y, int width, int height, HMENU menu_or_id = nullptr);
 
   // The window's messages; the default is DefWindowProcW.

@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,39 +30,15 @@
 #include "crash/core/systeminfo.h"
 #include "crash/core/throwcapture.h"
 #include "../log/numberedreports.h"
+#include "../log/testfiles.h"
 
 namespace quorvel::crash {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir final {
-public:
-  TempDir() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("crashwin-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                         std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
+using test::TempDir;
 
 std::wstring SelfPath() {
   wchar_t path[32768];

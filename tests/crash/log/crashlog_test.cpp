@@ -19,13 +19,13 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "crash/log/fileio.h"
 #include "numberedreports.h"
+#include "testfiles.h"
 #include "testprocess.h"
 
 namespace quorvel::crash {
@@ -44,34 +44,9 @@ constexpr bool kWindows = true;
 constexpr bool kWindows = false;
 #endif
 
-class TempDir final {
-public:
-  TempDir() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("crashlog-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(CrashLogPath, ExtensionReplacedOrAdded) {
   const struct {

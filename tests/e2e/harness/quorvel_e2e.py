@@ -493,6 +493,69 @@ class Display:
         parts = [int(x) for x in out.split("=")[1].split(",")]
         return tuple(parts)  # type: ignore[return-value]
 
+    def outer(self, wid: int) -> tuple[int, int, int, int]:
+        """(x, y, width, height) of a window with the manager's frame."""
+        x, y, w, h = self.geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def prop(self, wid: int, name: str) -> str:
+        """The text after '=' (or ':') of one property, "" while it is not set."""
+        out = self.run(["xprop", "-id", str(wid), name], check=False).stdout.strip()
+        for sep in (" = ", ": "):
+            if sep in out:
+                return out.split(sep, 1)[1].strip()
+        return ""
+
+    def atoms(self, wid: int, name: str) -> set[str]:
+        """The atoms of an ATOM[] property (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS)."""
+        return {a.strip() for a in self.prop(wid, name).split(",") if a.strip()}
+
+    def motif_hints(self, wid: int) -> tuple[int, int, int] | None:
+        """(flags, functions, decorations) of _MOTIF_WM_HINTS, None when unset."""
+        text = self.prop(wid, "_MOTIF_WM_HINTS")
+        if not text:
+            return None
+        v = [int(x, 0) for x in text.split(",")]
+        return v[0], v[1], v[2]
+
+    def transient_for(self, wid: int) -> int | None:
+        text = self.prop(wid, "WM_TRANSIENT_FOR")
+        return int(text.split("#")[-1], 0) if "#" in text else None
+
+    def title_point(self, wid: int) -> tuple[int, int]:
+        """A point on the window manager's title bar, on the caption, away
+        from the buttons: root coordinates."""
+        x, y, w, _ = self.outer(wid)
+        top = self.frame_extents(wid)[2]
+        return x + max(w // 4, 30), y + top // 2
+
+    def drag(self, x: int, y: int, dx: int, dy: int) -> None:
+        """Presses the first button at (x, y), moves by (dx, dy) in steps
+        as a hand does, and lets go."""
+        args = ["xdotool", "mousemove", str(x), str(y), "mousedown", "1"]
+        for i in range(1, 5):
+            args += ["sleep", "0.02", "mousemove", str(x + dx * i // 4), str(y + dy * i // 4)]
+        args += ["sleep", "0.02", "mouseup", "1"]
+        self.run(args)
+
+    def double_click(self, x: int, y: int) -> None:
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2",
+                  "--delay", "80", "1"])
+
+    def settled_outer(self, wid: int, changed_from=None, timeout: float = 5.0):
+        """The outer box once it has stopped changing (two reads alike), and
+        differs from `changed_from` when that is given; None at the timeout."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            now = self.outer(wid)
+            if now == last and (changed_from is None or now != changed_from):
+                return now
+            last = now
+            time.sleep(0.05)
+        return None
+
     def title(self, wid: int) -> str:
         return self.run(["xdotool", "getwindowname", str(wid)], check=False).stdout.rstrip("\n")
 
