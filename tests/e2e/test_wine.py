@@ -52,6 +52,17 @@ class WineCase(unittest.TestCase):
     # -- helpers ---------------------------------------------------------------
 
     def shoot(self, wid, name):
+        # Wine may move a window a moment after resizing it (the detailed
+        # report view is centred anew): take the picture once the place and
+        # size read the same twice in a row (bounded).
+        deadline = time.monotonic() + 2.0
+        last = self.display.geometry(wid)
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.display.geometry(wid)
+            if now == last:
+                break
+            last = now
         path = os.path.join(self.session.tmp, f"wine-{name}.png")
         self.display.screenshot(wid, path, with_frame=False)
         keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
