@@ -406,7 +406,13 @@ TEST_F(ComPortTest, UnreadMasterFillsUpAndClosingStillReturns) {
     if (!refused) std::this_thread::sleep_for(1ms);
   }
   ASSERT_TRUE(refused);
-  ASSERT_TRUE(WaitUntil([&] { return port->OutBuffUsed() > 0; }));
+  // As the pty frees a little room, the writer may take the whole queue once
+  // more and then wait again: fill it anew, so that the port closes with
+  // bytes still queued.
+  for (int i = 0; i < 100 && port->OutBuffUsed() == 0; ++i) {
+    (void)RaisedBy([&] { port->SendFrame(block); });
+  }
+  ASSERT_GT(port->OutBuffUsed(), 0u);
   port.reset();
   EXPECT_FALSE(Exclusive(Com(1)));
 }
