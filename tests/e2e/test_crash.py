@@ -45,12 +45,7 @@ class CrashTest(unittest.TestCase):
 class ClipboardTest(CrashTest):
     def test_copy_survives_restart_without_a_clipboard_manager(self):
         self.app.set_port(8)
-        for report in range(1, 5):
-            self.app.click("Send")
-            dlg = self.app.report_dialog()
-            if report < 4:
-                self.display.key("Return")
-                self.assertTrue(self.display.wait_closed(dlg))
+        dlg = self.app.fourth_report()
         self.display.click(dlg, *COPY_BOX)  # ticks the copy box
         self.display.key("alt+r")  # the fourth report offers "&Restart"
         self.assertEqual(self.app.program.wait(10), 1)

@@ -216,12 +216,7 @@ class MissingPortTest(DayTest):
 
     def test_restart_after_four_reports_ends_with_1_and_starts_anew(self):
         self.app.set_port(8)
-        for report in range(1, 5):
-            self.app.click("Send")
-            dlg = self.app.report_dialog()
-            if report < 4:
-                self.display.key("Return")
-                self.assertTrue(self.display.wait_closed(dlg))
+        self.app.fourth_report()
         self.display.key("alt+r")  # the fourth report offers "&Restart"
         self.assertEqual(self.app.program.wait(10), 1)
         again = self.display.find(L.MAIN_TITLE, timeout=20)

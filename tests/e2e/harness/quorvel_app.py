@@ -160,6 +160,19 @@ class Quorvel:
             time.sleep(0.1)
         raise AssertionError("no report dialog")
 
+    def fourth_report(self) -> int:
+        """Four failing sends in a row (the port must be one that fails):
+        the first three reports closed with Enter, the fourth dialog, the
+        first to offer Restart, returned open."""
+        for report in range(1, 5):
+            self.click("Send")
+            dlg = self.report_dialog()
+            if report < 4:
+                self.display.key("Return")
+                if not self.display.wait_closed(dlg):
+                    raise AssertionError(f"report dialog {report} did not close on Enter")
+        return dlg
+
     def set_port(self, com: int) -> None:
         """Setup > Communications Setup, choose COM n, OK."""
         self.menu("alt+s", "c")
