@@ -20,10 +20,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "har
 import layout as L  # noqa: E402
 import quorvel_e2e as e2e  # noqa: E402
 from quorvel_app import Quorvel  # noqa: E402
+import quorvel_wine as qw  # noqa: E402
 
 EXE = None
 WINE = os.environ.get("QUORVEL_E2E_TARGET") == "wine"
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACING_MIN = 1.9  # a pacing wait lasts 1981..2035 ms; reading adds nothing
 
 
@@ -284,15 +284,5 @@ class HeldPortTest(DayTest):
 
 
 if __name__ == "__main__":
-    if WINE:
-        import quorvel_wine as qw
-        if not qw.wine_available():
-            e2e.skip("Wine (wine64) is not installed")
-        EXE = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(ROOT, "build-windows", "quorvel.exe")
-        if not os.path.exists(EXE):
-            e2e.skip(f"{EXE} is not built (scripts/build-windows.sh)")
-        e2e.enter_private_namespace()
-    else:
-        e2e.enter_private_namespace()
-        EXE = e2e.exe_from_env()
+    EXE = qw.program_under_test()
     unittest.main()

@@ -36,6 +36,24 @@ def wine_available() -> bool:
     return os.access(WINE, os.X_OK) and os.access(WINESERVER, os.X_OK)
 
 
+def program_under_test() -> str:
+    """For a scenario script's start: the executable its target names
+    (QUORVEL_E2E_TARGET=wine: quorvel.exe; otherwise the Linux program from
+    QUORVEL_EXE), once this process is in its private namespace. Skips
+    (exit 77) where the target cannot run."""
+    if os.environ.get("QUORVEL_E2E_TARGET") != "wine":
+        e2e.enter_private_namespace()
+        return e2e.exe_from_env()
+    if not wine_available():
+        e2e.skip("Wine (wine64) is not installed")
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    exe = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(root, "build-windows", "quorvel.exe")
+    if not os.path.exists(exe):
+        e2e.skip(f"{exe} is not built (scripts/build-windows.sh)")
+    e2e.enter_private_namespace()
+    return exe
+
+
 class WinePrefix:
     """A Wine prefix of the test's own, at `path`."""
 
