@@ -1,4 +1,5 @@
 // The form layer's shared rules, as plain functions: no window needed.
+#include "forms/accessiblename.h"
 #include "forms/editlimit.h"
 #include "forms/mnemonic.h"
 #include "forms/placement.h"
@@ -164,6 +165,36 @@ TEST(RadioLayoutRule, ItemsShareTheHeightBelowTheCaptionEvenly) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RadioItemBounds(c.group, c.text_height, c.count, c.index), c.expected);
   }
+}
+
+TEST(AccessibleNameRule, LabelCaptionWithoutMarksAndEndingColon) {
+  struct Case {
+    const char* caption;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"Low:", "Low"},
+      {"High:", "High"},
+      {"COMPORT SETUP HELP", "COMPORT SETUP HELP"},
+      {"  Level : ", "Level"},      // blanks around it go, the inner ones stay
+      {"Fish && &Chips:", "Fish & Chips"},
+      {"&Port", "Port"},
+      {"Ratio 1:2", "Ratio 1:2"},   // only the colon that ends it
+      {"Trailing&", "Trailing"},
+      {":", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(NameFromLabelCaption(c.caption), c.name);
+  }
+}
+
+TEST(AccessibleNameRule, OnlyACaptionWithSomethingToSayIsAnnounced) {
+  EXPECT_TRUE(AnnouncedCaption("  Enter Alarm Settings First!"));
+  EXPECT_TRUE(AnnouncedCaption("x"));
+  EXPECT_FALSE(AnnouncedCaption(" "));
+  EXPECT_FALSE(AnnouncedCaption(""));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "forms/tform.h"
 
 #include "forms/placement.h"
+#include "forms/qt/accessibility.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 #include "forms/qt/x11frame.h"
@@ -294,6 +295,7 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
   impl_->window = new qt::FormWindow(this);
   impl_->window->setAttribute(Qt::WA_QuitOnClose, false);
   qt::TagForm(impl_->window, this);
+  qt::RefreshAccessible(impl_->window);
   impl_->client = new QWidget(impl_->window);
   impl_->client->show();
   if (Application != nullptr) {
@@ -451,10 +453,12 @@ void TForm::Close() {
 void TForm::BeginNativeModal() {
   impl_->activate_after_modal = QApplication::activeWindow();
   impl_->window->setWindowModality(Qt::ApplicationModal);
+  qt::NotifyModalChanged(impl_->window);
 }
 
 void TForm::EndNativeModal() {
   impl_->window->setWindowModality(Qt::NonModal);
+  qt::NotifyModalChanged(impl_->window);
   QWidget* was_active = impl_->activate_after_modal;
   if (was_active != nullptr && was_active != impl_->window && was_active->isVisible()) {
     was_active->activateWindow();
