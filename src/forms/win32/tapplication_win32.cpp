@@ -99,6 +99,7 @@ bool PostToGuiThread(std::function<void()> task) {
 }  // namespace win32
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
+  impl_->annotations = std::make_unique<win32::AccessibilityAnnotations>();
   Application = this;
   win32::SetExceptionSink(&ToApplication);
   win32::MessageLoop::SetInputGate(&DroppedByModalShowing);

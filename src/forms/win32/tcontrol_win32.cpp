@@ -3,6 +3,7 @@
 #include "forms/tform.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
+#include "forms/win32/wintext.h"
 
 namespace quorvel::forms {
 
@@ -23,6 +24,12 @@ HWND Handle(const TControl* control) {
 }  // namespace win32
 
 TControl::Impl::~Impl() {
+  if (annotated && control != nullptr) {
+    if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
+      annotations->Clear(control->Handle());
+      annotations->Clear(control->FocusTarget());
+    }
+  }
   if (window != nullptr && control != nullptr) window->RemoveControl(control.get());
 }
 
@@ -51,5 +58,16 @@ void TControl::SetVisible(bool visible) { impl_->control->SetVisible(visible); }
 bool TControl::Focused() const { return impl_->control->ContainsWindow(GetFocus()); }
 
 void TControl::SetFocus() { ::SetFocus(impl_->control->FocusTarget()); }
+
+void TControl::ApplyAccessibleText() {
+  win32::AccessibilityAnnotations* annotations = win32::Annotations();
+  if (annotations == nullptr) return;
+  // The window that takes the focus is the one a screen reader announces.
+  // A naming label is a static before the control in z-order only by the
+  // order of creation, so the name goes on explicitly.
+  annotations->SetText(impl_->control->FocusTarget(), win32::Widen(AccessibleName()),
+                       win32::Widen(AccessibleDescription()));
+  impl_->annotated = true;
+}
 
 }  // namespace quorvel::forms

@@ -120,6 +120,9 @@ TForm::~TForm() {
   DestroyOwned();
   if (Application != nullptr) Application->UnregisterForm(this);
   impl_->modal.reset();
+  if (impl_->annotated) {
+    if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) annotations->Clear(impl_->window->Handle());
+  }
   impl_->window.reset();
 }
 
@@ -187,6 +190,12 @@ void TForm::Show() {
       Application->Native().window->SetTaskButton(true);
       window.SetOwnerWindow(Application->Native().window->Handle());
     }
+  }
+  // The main form is the program's window (the proxy's own role); the
+  // others are dialogs, also the sizeable Alarm Settings.
+  if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
+    annotations->SetRole(window.Handle(), main ? win32::AccessibleRole::kStandard : win32::AccessibleRole::kDialog);
+    impl_->annotated = true;
   }
   window.Show(command);
 }

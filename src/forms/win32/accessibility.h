@@ -1,0 +1,55 @@
+#pragma once
+// What the system's accessibility proxies (MSAA, and UI Automation on top of
+// it) report for the program's windows, where their own rules do not fit:
+// names for controls that have no label before them in z-order (an edit
+// box's name is the static text created just before it), the dialog role for
+// the forms other than the main form, the alert role for a status line.
+//
+// It uses direct annotation (oleacc's IAccPropServices): the proxies keep
+// doing everything else (the text of an edit box, its caret, the states), so
+// nothing is lost against the native controls' own support. The annotation
+// service is a COM object: the application's GUI thread joins a
+// single-threaded apartment while the application lives. Where the service
+// refuses (Wine's answers E_NOTIMPL), the proxies' own rules stand.
+
+#include <windows.h>
+
+#include <string>
+
+struct IAccPropServices;
+
+namespace quorvel::forms::win32 {
+
+// The roles the form layer gives; kStandard leaves the proxy's own.
+enum class AccessibleRole { kStandard, kDialog, kAlert };
+
+class AccessibilityAnnotations final {
+public:
+  AccessibilityAnnotations();
+  ~AccessibilityAnnotations();
+  AccessibilityAnnotations(const AccessibilityAnnotations&) = delete;
+  AccessibilityAnnotations& operator=(const AccessibilityAnnotations&) = delete;
+
+  // The name and description of hwnd's client object; an empty one clears
+  // its annotation (the proxy's own comes back). False where refused.
+  bool SetText(HWND hwnd, const std::wstring& name, const std::wstring& description);
+  // The role of hwnd's client object.
+  bool SetRole(HWND hwnd, AccessibleRole role);
+  // Every annotation of hwnd, as its window goes away.
+  void Clear(HWND hwnd);
+
+private:
+  IAccPropServices* Service();
+
+  bool apartment_ = false;  // joined here, so left here
+  bool asked_ = false;
+  IAccPropServices* service_ = nullptr;
+};
+
+// The application's annotations, nullptr without an application.
+AccessibilityAnnotations* Annotations();
+
+// Tells the accessibility clients that hwnd (an alert) has news.
+void AnnounceAlert(HWND hwnd);
+
+}  // namespace quorvel::forms::win32

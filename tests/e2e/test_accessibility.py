@@ -1,0 +1,300 @@
+"""What a screen reader is told about every window of the real program, read
+the way Orca reads it: over AT-SPI, from the running process.
+
+The program runs with Qt's accessibility bridge switched on
+(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) against a D-Bus session bus of the
+test's own (dbus-daemon --session, started inside the namespace and ended by
+its process id); the session bus starts the accessibility bus and its
+registry on demand. Each window is opened as a technician opens it and its
+accessible tree is compared with a table: the role and name of every object
+in it, the label relations, the window's role and its modal state. The
+status line's reminder must arrive as a name change of an alert.
+
+Needs python3-pyatspi and at-spi2-core (scripts/install-deps.sh --test);
+skips without them, and without a namespace, like every real-process test.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
+import layout as L  # noqa: E402
+import quorvel_e2e as e2e  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
+import waits  # noqa: E402
+
+EXE = None
+REMINDER = "  Enter Alarm Settings First!"
+
+# Every window's tree below the window, depth first: (depth, role, name).
+# Depth 1 is the window's client area (an unnamed filler Qt puts the controls
+# in), depth 0 the menu bar beside it.
+MAIN_TREE = [
+    (1, "text", "Minimum"),
+    (1, "push button", "Send Minimum"),
+    (1, "text", "Maximum"),
+    (1, "push button", "Send Maximum"),
+    (1, "panel", "Select Color:"),
+    (2, "radio button", "Flashing Red"),
+    (2, "radio button", "Yellow/Amber"),
+    (2, "radio button", "Green"),
+    (1, "panel", "Which Set (2 are allowed):"),
+    (2, "radio button", "1"),
+    (2, "radio button", "2"),
+    (1, "check box", "Enable Color Trigger (if equipped)"),
+    (1, "label", "Level:"),
+    (1, "label", "Low:"),
+    (1, "text", "Low"),
+    (1, "label", "High:"),
+    (1, "text", "High"),
+    (1, "push button", "Send Color Trigger and Levels"),
+    (1, "push button", "Send Alarm Value"),
+    (1, "label", "NOTE: YOUR PRODUCT MAY NOT HAVE THIS ALARM FEATURE. REFER TO THE "
+                 "DOCUMENTATION TO FIND THIS INFORMATION."),
+    (1, "alert", ""),
+    (0, "menu bar", ""),
+    (1, "menu item", "File"),
+    (2, "popup menu", ""),
+    (3, "menu item", "Exit"),
+    (1, "menu item", "Setup"),
+    (2, "popup menu", ""),
+    (3, "menu item", "Communications Setup"),
+    (3, "menu item", "Alarm Settings"),
+    (1, "menu item", "Help"),
+]
+COMSETUP_TREE = [
+    (1, "panel", "Comport Select"),
+    *[(2, "radio button", f"COM {n}") for n in range(1, 9)],
+    (1, "push button", "OK"),
+    (1, "push button", "Cancel"),
+]
+ALARMS_TREE = [
+    (1, "push button", "OK"),
+    (1, "panel", "Alarm Number:"),
+    *[(2, "radio button", f"Alarm {n}") for n in range(1, 7)],
+    (1, "panel", "Action:"),
+    (2, "radio button", "Below"),
+    (2, "radio button", "Above"),
+    (0, "menu bar", ""),
+    (1, "menu item", "Alarm Help"),
+]
+HELP_TREE = [
+    (1, "label", "COMPORT SETUP HELP"),
+    (1, "label", "RECALIBRATION HELP"),
+    (1, "text", "COMPORT SETUP HELP"),
+    (1, "text", "RECALIBRATION HELP"),
+]
+ALARMHELP_TREE = [(1, "text", "Alarm Help")]
+WAIT_TREE = [(1, "label", "Please Wait...")]
+
+# Which text box each label names (relation label-for / labelled-by).
+LABELLED = {"Low": "Low:", "High": "High:",
+            "COMPORT SETUP HELP": "COMPORT SETUP HELP", "RECALIBRATION HELP": "RECALIBRATION HELP"}
+
+
+def atspi_missing():
+    if shutil.which("dbus-daemon") is None or not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        return "dbus-daemon or at-spi2-core is missing (scripts/install-deps.sh --test)"
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi  # noqa: F401
+    except (ImportError, ValueError) as e:
+        return f"python3-pyatspi is missing ({e})"
+    return None
+
+
+class SessionBus:
+    """A D-Bus session bus of the test's own, in its scratch folder."""
+
+    def __init__(self, folder: str):
+        self.socket = os.path.join(folder, "session-bus")
+        self.address = f"unix:path={self.socket}"
+        self.proc = e2e.CHILDREN.add(subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={self.address}"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        waits.wait_until(lambda: os.path.exists(self.socket), 10, "the session bus listening")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+
+
+class AccessibleProgram(e2e.Program):
+    """The program with Qt's accessibility bridge on, on the test's bus."""
+
+    bus_address = None
+
+    def environment(self):
+        env = super().environment()
+        env.update(DBUS_SESSION_BUS_ADDRESS=self.bus_address, QT_ACCESSIBILITY="1",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        return env
+
+
+class AccessibilityTest(unittest.TestCase):
+    def setUp(self):
+        missing = atspi_missing()
+        if missing:
+            e2e.skip(missing)
+        self.session = e2e.Session(present=range(1, 8))
+        self.addCleanup(self.session.close)
+        self.bus = SessionBus(self.session.tmp)
+        self.addCleanup(self.bus.close)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        self.Atspi, self.GLib = Atspi, GLib
+        Atspi.init()
+        # Listening before the program starts: Qt's bridge asks the registry
+        # once, at start, which events anyone wants.
+        self.names_changed = []
+        self.listener = Atspi.EventListener.new(self._name_changed)
+        self.listener.register("object:property-change:accessible-name")
+        self.addCleanup(self.listener.deregister, "object:property-change:accessible-name")
+
+        self.session.before_start()
+        AccessibleProgram.bus_address = self.bus.address
+        program = AccessibleProgram(EXE, self.session.display, workdir=self.session.next_workdir())
+        self.session.runs.append(program)
+        self.app = Quorvel(self.session, EXE, program=program)
+        self.display = self.session.display
+
+    def _name_changed(self, event):
+        try:
+            self.names_changed.append((event.source.get_role_name(), event.source.get_name()))
+        except Exception:  # an object gone meanwhile
+            pass
+
+    # -- reading the tree -----------------------------------------------------
+
+    def pump(self):
+        context = self.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self):
+        desktop = self.Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == self.app.program.pid:
+                return app
+        return None
+
+    def window(self, name, timeout=10.0):
+        """The accessible of the program's window called `name`, once there."""
+        def found():
+            app = self.application()
+            if app is None:
+                return None
+            for i in range(app.get_child_count()):
+                w = app.get_child_at_index(i)
+                if w is not None and w.get_name() == name:
+                    return w
+            return None
+        return waits.wait_until(found, timeout, f"window {name!r} in the accessible tree")
+
+    def states(self, obj):
+        return {self.Atspi.StateType(s).value_nick for s in obj.get_state_set().get_states()}
+
+    def relations(self, obj, kind):
+        names = []
+        for r in obj.get_relation_set():
+            if r.get_relation_type() == kind:
+                names += [r.get_target(i).get_name() for i in range(r.get_n_targets())]
+        return names
+
+    def tree(self, window):
+        """(depth, role, name) of every object below the window, depth first,
+        the unnamed client area left out; and the objects themselves."""
+        rows, objects = [], []
+
+        def walk(obj, depth):
+            for i in range(obj.get_child_count()):
+                child = obj.get_child_at_index(i)
+                if child is None:
+                    continue
+                role, name = child.get_role_name(), child.get_name()
+                if depth == 0 and role == "filler" and name == "":
+                    walk(child, depth + 1)
+                    continue
+                rows.append((depth, role, name))
+                objects.append(child)
+                walk(child, depth + 1)
+        walk(window, 0)
+        return rows, objects
+
+    def check_window(self, name, role, modal, expected):
+        window = self.window(name)
+        self.assertEqual(window.get_role_name(), role, f"{name}: role")
+        self.assertEqual("modal" in self.states(window), modal, f"{name}: modal state")
+        rows, objects = self.tree(window)
+        self.assertEqual(rows, expected, f"{name}: its accessible tree")
+        labelled_by = self.Atspi.RelationType.LABELLED_BY
+        for (_, role_, text), obj in zip(rows, objects):
+            if role_ == "text":
+                with self.subTest(window=name, box=text):
+                    self.assertNotEqual(text, "", "a text box without a name")
+                    self.assertEqual(self.relations(obj, labelled_by), [LABELLED[text]] if text in LABELLED else [])
+
+    # -- the windows ----------------------------------------------------------
+
+    def open_modal(self, keys, title, wid=None):
+        if wid is None:
+            self.app.menu(*keys)
+        else:
+            self.app.menu_keys(wid, *keys)
+        return self.app.wait_window(title)
+
+    def close(self, wid):
+        self.app.close(wid)
+        self.assertTrue(self.display.wait_closed(wid))
+
+    def test_every_window_against_its_table(self):
+        self.check_window(L.MAIN_TITLE, "frame", False, MAIN_TREE)
+        cases = [
+            (("alt+s", "c"), L.COMSETUP_TITLE, COMSETUP_TREE),
+            (("alt+h",), L.HELP_TITLE, HELP_TREE),
+            (("alt+s", "a"), L.ALARMS_TITLE, ALARMS_TREE),
+        ]
+        for keys, title, tree in cases:
+            with self.subTest(title):
+                wid = self.open_modal(keys, title)
+                try:
+                    self.check_window(title, "dialog", True, tree)
+                    if title == L.ALARMS_TITLE:
+                        help_wid = self.open_modal(("alt+h",), L.ALARMHELP_TITLE, wid)
+                        try:
+                            self.check_window(L.ALARMHELP_TITLE, "dialog", True, ALARMHELP_TREE)
+                        finally:
+                            self.close(help_wid)
+                finally:
+                    self.close(wid)
+        # The wait window, while the color sequence waits its two seconds
+        # (shown, not modally).
+        self.app.click("Button3")
+        self.app.wait_window(L.WAIT_TITLE, timeout=2)
+        self.check_window(L.WAIT_TITLE, "dialog", False, WAIT_TREE)
+
+    def test_the_reminder_is_announced_as_an_alert(self):
+        self.window(L.MAIN_TITLE)
+        for round_ in range(2):  # shown again while it shows: announced again
+            with self.subTest(round=round_):
+                self.names_changed.clear()
+                self.app.click("Button2")  # alarm settings never confirmed
+                waits.wait_until(lambda: (self.pump(), ("alert", REMINDER) in self.names_changed)[1], 5,
+                                 "the reminder announced by the alert", seen=lambda: self.names_changed)
+        rows, _ = self.tree(self.window(L.MAIN_TITLE))
+        self.assertIn((1, "alert", REMINDER), rows)
+
+
+if __name__ == "__main__":
+    e2e.enter_private_namespace()
+    EXE = e2e.exe_from_env()
+    unittest.main()
