@@ -19,6 +19,7 @@ test_pkgs=(
   python3 python3-serial util-linux procps
   libxtst6 libxdamage1 dpkg-dev lintian appstream
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 pkgs=("${run_pkgs[@]}")
