@@ -18,6 +18,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -108,20 +109,29 @@ def atspi_missing():
 
 
 class SessionBus:
-    """A D-Bus session bus of the test's own, in its scratch folder."""
+    """A D-Bus session bus of the test's own, in a folder of its own (which is
+    also the runtime folder of the accessibility bus it starts). One per test
+    process: the AT-SPI client library keeps the first bus it meets. Ended
+    by its process id; the accessibility bus and registry it started end
+    with it."""
 
-    def __init__(self, folder: str):
-        self.socket = os.path.join(folder, "session-bus")
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="quorvel-a11y-bus-", dir=e2e.scratch_root())
+        os.chmod(self.folder, 0o700)
+        self.socket = os.path.join(self.folder, "session-bus")
         self.address = f"unix:path={self.socket}"
-        self.proc = e2e.CHILDREN.add(subprocess.Popen(
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder)
+        env.pop("DISPLAY", None)
+        self.proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={self.address}"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         waits.wait_until(lambda: os.path.exists(self.socket), 10, "the session bus listening")
 
     def close(self):
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(5)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class AccessibleProgram(e2e.Program):
@@ -137,40 +147,42 @@ class AccessibleProgram(e2e.Program):
 
 
 class AccessibilityTest(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
         missing = atspi_missing()
         if missing:
             e2e.skip(missing)
-        self.session = e2e.Session(present=range(1, 8))
-        self.addCleanup(self.session.close)
-        self.bus = SessionBus(self.session.tmp)
-        self.addCleanup(self.bus.close)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        cls.bus = SessionBus()
+        cls.addClassCleanup(cls.bus.close)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi, GLib
-        self.Atspi, self.GLib = Atspi, GLib
+        cls.Atspi, cls.GLib = Atspi, GLib
         Atspi.init()
-        # Listening before the program starts: Qt's bridge asks the registry
-        # once, at start, which events anyone wants.
-        self.names_changed = []
-        self.listener = Atspi.EventListener.new(self._name_changed)
-        self.listener.register("object:property-change:accessible-name")
-        self.addCleanup(self.listener.deregister, "object:property-change:accessible-name")
+        # Listening before any program starts: Qt's bridge asks the
+        # registry at its start which events anyone wants.
+        cls.names_changed = []
+        cls.listener = Atspi.EventListener.new(cls._name_changed)
+        cls.listener.register("object:property-change:accessible-name")
 
+    @classmethod
+    def _name_changed(cls, event):
+        try:
+            cls.names_changed.append((event.source.get_role_name(), event.source.get_name()))
+        except Exception:  # an object gone meanwhile
+            pass
+
+    def setUp(self):
+        self.session = e2e.Session(present=range(1, 8))
+        self.addCleanup(self.session.close)
         self.session.before_start()
         AccessibleProgram.bus_address = self.bus.address
         program = AccessibleProgram(EXE, self.session.display, workdir=self.session.next_workdir())
         self.session.runs.append(program)
         self.app = Quorvel(self.session, EXE, program=program)
         self.display = self.session.display
-
-    def _name_changed(self, event):
-        try:
-            self.names_changed.append((event.source.get_role_name(), event.source.get_name()))
-        except Exception:  # an object gone meanwhile
-            pass
 
     # -- reading the tree -----------------------------------------------------
 
@@ -212,7 +224,9 @@ class AccessibilityTest(unittest.TestCase):
 
     def tree(self, window):
         """(depth, role, name) of every object below the window, depth first,
-        the unnamed client area left out; and the objects themselves."""
+        and the objects themselves. Unnamed fillers (the client area, bevels)
+        are left out, as screen readers pass over them, and so are a text
+        box's own parts (its viewport and scroll bars)."""
         rows, objects = [], []
 
         def walk(obj, depth):
@@ -221,12 +235,14 @@ class AccessibilityTest(unittest.TestCase):
                 if child is None:
                     continue
                 role, name = child.get_role_name(), child.get_name()
-                if depth == 0 and role == "filler" and name == "":
-                    walk(child, depth + 1)
+                if role == "filler" and name == "":
+                    if depth == 0:
+                        walk(child, depth + 1)  # the client area holds the controls
                     continue
                 rows.append((depth, role, name))
                 objects.append(child)
-                walk(child, depth + 1)
+                if role != "text":
+                    walk(child, depth + 1)
         walk(window, 0)
         return rows, objects
 

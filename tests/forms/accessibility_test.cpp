@@ -2,6 +2,7 @@
 // label links the form layer gives controls, the roles and modal state of
 // the forms, and the announcement of an alert label's message.
 #include "forms/tapplication.h"
+#include "forms/tbevel.h"
 #include "forms/tedit.h"
 #include "forms/tlabel.h"
 #include "forms/tmemo.h"
@@ -118,6 +119,13 @@ TEST(Accessibility, AnAlertLabelIsAnAlertNamedByWhatItShows) {
 
   status->SetAlert(false);
   EXPECT_EQ(Accessible(label)->role(), QAccessible::StaticText);
+}
+
+TEST(Accessibility, ABevelIsPassedOverNotAFrame) {
+  TForm form(nullptr);
+  auto* bevel = new TBevel(&form);
+  EXPECT_EQ(Accessible(qtw::W(bevel))->role(), QAccessible::Client);
+  EXPECT_EQ(NameOf(qtw::W(bevel)), "");
 }
 
 }  // namespace

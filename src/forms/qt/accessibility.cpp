@@ -13,6 +13,7 @@ namespace quorvel::forms::qt {
 namespace {
 
 constexpr const char* kAlertProperty = "quorvel_alert";
+constexpr const char* kDecorationProperty = "quorvel_decoration";
 
 bool IsFormWindow(const QWidget* widget) {
   const TForm* form = FormOf(widget);
@@ -50,12 +51,23 @@ public:
   }
 };
 
+// A drawing that is no control (a bevel): an unnamed filler, which screen
+// readers pass over (Qt would call a frame-drawing widget a "frame", the
+// role of a window).
+class DecorationAccessible final : public QAccessibleWidget {
+public:
+  explicit DecorationAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+};
+
+bool Decoration(const QWidget* widget) { return widget->property(kDecorationProperty).toBool(); }
+
 QAccessibleInterface* Factory(const QString& class_name, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (class_name == u"QLabel" && widget->property(kAlertProperty).toBool()) {
     return new AlertAccessible(static_cast<QLabel*>(widget));
   }
+  if (Decoration(widget)) return new DecorationAccessible(widget);
   // A form's window is a QWidget of a class without meta object of its own.
   if (class_name == u"QWidget" && widget->isWindow() && IsFormWindow(widget)) {
     return new FormAccessible(widget);
@@ -74,7 +86,8 @@ void InstallFactory() {
 }
 
 bool Ours(QAccessibleInterface* iface) {
-  return dynamic_cast<FormAccessible*>(iface) != nullptr || dynamic_cast<AlertAccessible*>(iface) != nullptr;
+  return dynamic_cast<FormAccessible*>(iface) != nullptr || dynamic_cast<AlertAccessible*>(iface) != nullptr ||
+         dynamic_cast<DecorationAccessible*>(iface) != nullptr;
 }
 
 }  // namespace
@@ -82,9 +95,14 @@ bool Ours(QAccessibleInterface* iface) {
 void RefreshAccessible(QWidget* widget) {
   InstallFactory();
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  const bool wanted = IsFormWindow(widget) || widget->property(kAlertProperty).toBool();
+  const bool wanted = IsFormWindow(widget) || widget->property(kAlertProperty).toBool() || Decoration(widget);
   if (iface == nullptr || Ours(iface) == wanted) return;
   QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void MarkDecoration(QWidget* widget) {
+  widget->setProperty(kDecorationProperty, true);
+  RefreshAccessible(widget);
 }
 
 void MarkAlert(QLabel* label, bool alert) {

@@ -9,6 +9,7 @@
 //   announcement is Qt's Alert event plus the name change (AT-SPI carries
 //   no Alert event; a screen reader learns of the message from the alert's
 //   new name).
+// - A decoration (a bevel): an unnamed filler, passed over.
 // Names, descriptions and label links go through QWidget and QLabel
 // themselves (setAccessibleName, setBuddy).
 
@@ -23,6 +24,7 @@ namespace quorvel::forms::qt {
 void RefreshAccessible(QWidget* widget);
 
 void MarkAlert(QLabel* label, bool alert);
+void MarkDecoration(QWidget* widget);
 
 // A new message on an alert label. name_changed_sent: Qt has already
 // reported the text's change (QLabel does when the text differs).
