@@ -27,7 +27,6 @@ TControl::Impl::~Impl() {
   if (annotated && control != nullptr) {
     if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
       annotations->Clear(control->Handle());
-      annotations->Clear(control->FocusTarget());
     }
   }
   if (window != nullptr && control != nullptr) window->RemoveControl(control.get());
@@ -62,10 +61,10 @@ void TControl::SetFocus() { ::SetFocus(impl_->control->FocusTarget()); }
 void TControl::ApplyAccessibleText() {
   win32::AccessibilityAnnotations* annotations = win32::Annotations();
   if (annotations == nullptr) return;
-  // The window that takes the focus is the one a screen reader announces.
-  // A naming label is a static before the control in z-order only by the
-  // order of creation, so the name goes on explicitly.
-  annotations->SetText(impl_->control->FocusTarget(), win32::Widen(AccessibleName()),
+  // On the control's own window (a radio group's frame, not the item that
+  // has the focus). A naming label is a static beside the control in
+  // z-order only by the order of creation, so the name goes on explicitly.
+  annotations->SetText(impl_->control->Handle(), win32::Widen(AccessibleName()),
                        win32::Widen(AccessibleDescription()));
   impl_->annotated = true;
 }
