@@ -261,11 +261,47 @@ class AccessibilityTest(unittest.TestCase):
 
     # -- the windows ----------------------------------------------------------
 
-    def open_modal(self, keys, title, wid=None):
-        if wid is None:
-            self.app.menu(*keys)
-        else:
-            self.app.menu_keys(wid, *keys)
+    def find_in(self, window, role, name):
+        """The first object of `role` called `name` below `window`."""
+        def walk(obj):
+            for i in range(obj.get_child_count()):
+                child = obj.get_child_at_index(i)
+                if child is None:
+                    continue
+                if child.get_role_name() == role and child.get_name() == name:
+                    return child
+                found = walk(child)
+                if found is not None:
+                    return found
+            return None
+        return walk(window)
+
+    def click_object(self, obj):
+        """A click in the middle of an object, where the program says it is."""
+        box = obj.get_extents(self.Atspi.CoordType.SCREEN)
+        self.display.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                          "click", "1"])
+
+    def choose(self, window_name, path):
+        """Chooses a menu command by clicking its items, each once it shows.
+
+        Clicks, not Alt letters: with the accessibility bridge on, Qt holds
+        each key back until the registry has answered whether a screen
+        reader takes it, and a menu opened by Alt+letter at start-up can
+        close again before the item's letter arrives."""
+        window = self.window(window_name)
+        obj = window
+        for name in path:
+            item = waits.wait_until(
+                lambda: (lambda o: o if o is not None and "showing" in self.states(o)
+                         and o.get_extents(self.Atspi.CoordType.SCREEN).width > 0 else None)(
+                    self.find_in(obj, "menu item", name)),
+                10, f"menu item {name!r} showing")
+            self.click_object(item)
+            obj = item
+
+    def open_modal(self, path, title, opened_from=L.MAIN_TITLE):
+        self.choose(opened_from, path)
         return self.app.wait_window(title)
 
     def close(self, wid):
@@ -275,17 +311,18 @@ class AccessibilityTest(unittest.TestCase):
     def test_every_window_against_its_table(self):
         self.check_window(L.MAIN_TITLE, "frame", False, MAIN_TREE)
         cases = [
-            (("alt+s", "c"), L.COMSETUP_TITLE, COMSETUP_TREE),
-            (("alt+h",), L.HELP_TITLE, HELP_TREE),
-            (("alt+s", "a"), L.ALARMS_TITLE, ALARMS_TREE),
+            (("Setup", "Communications Setup"), L.COMSETUP_TITLE, COMSETUP_TREE),
+            (("Help",), L.HELP_TITLE, HELP_TREE),
+            (("Setup", "Alarm Settings"), L.ALARMS_TITLE, ALARMS_TREE),
         ]
-        for keys, title, tree in cases:
+        for path, title, tree in cases:
             with self.subTest(title):
-                wid = self.open_modal(keys, title)
+                wid = self.open_modal(path, title)
                 try:
                     self.check_window(title, "dialog", True, tree)
                     if title == L.ALARMS_TITLE:
-                        help_wid = self.open_modal(("alt+h",), L.ALARMHELP_TITLE, wid)
+                        help_wid = self.open_modal(("Alarm Help",), L.ALARMHELP_TITLE,
+                                                   opened_from=L.ALARMS_TITLE)
                         try:
                             self.check_window(L.ALARMHELP_TITLE, "dialog", True, ALARMHELP_TREE)
                         finally:
