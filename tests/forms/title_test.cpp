@@ -1,5 +1,4 @@
 #include "forms/title.h"
-#include "support/qtwidgets.h"
 
 #include <gtest/gtest.h>
 
