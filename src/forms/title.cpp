@@ -17,7 +17,12 @@ std::size_t SequenceLength(unsigned char lead) {
 }  // namespace
 
 std::string TitleFromExecutable(std::string_view path) {
-  const std::string name = std::filesystem::path(std::string(path)).filename().string();
+  // As UTF-8 on every system: a narrow path on Windows would be taken in the
+  // ANSI code page, which turns each byte of a non-ASCII name into a
+  // character of its own.
+  const std::u8string utf8_name =
+      std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+  const std::string name(utf8_name.begin(), utf8_name.end());
   const std::string stem = name.substr(0, name.find('.'));
   if (stem.empty()) return stem;
   // The first character stays as it is; the rest goes to lower case.
