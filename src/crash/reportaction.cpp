@@ -1,6 +1,7 @@
 #include "crash/reportaction.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "crash/core/process.h"
 #include "crash/core/report.h"
@@ -10,8 +11,6 @@
 #include "forms/guithread.h"
 #include "forms/tapplication.h"
 #include "forms/tclipboard.h"
-
-#include <memory>
 
 namespace quorvel::crash {
 
