@@ -29,8 +29,9 @@ public:
   bool WordWrap() const;
   void SetWordWrap(bool wrap);
 
-  // The control this label names, on the same form (the classic
-  // FocusControl, without its mnemonic: the caption must hold no '&').
+  // The control this label names, on the same form, both living as long as
+  // it (the classic FocusControl, without its mnemonic: the caption must
+  // hold no '&').
   void SetFocusControl(TControl* control);
   TControl* FocusControl() const { return focus_control_; }
 
