@@ -18,10 +18,8 @@ OBJDUMP = "x86_64-w64-mingw32-objdump"
 SKIP_RC = 77
 
 # DLLs every Windows installation has in its system folder.
-# ole32: COM, for the accessibility annotations (oleacc.dll, which serves
-# them, is a system DLL too; COM loads it, nothing imports it).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "advapi32.dll", "winmm.dll",
-               "msvcrt.dll", "shell32.dll", "psapi.dll", "ntdll.dll", "ole32.dll", "oleacc.dll"}
+               "msvcrt.dll", "shell32.dll", "psapi.dll", "ntdll.dll"}
 
 
 class WindowsBuildTest(unittest.TestCase):

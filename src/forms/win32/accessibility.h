@@ -8,13 +8,20 @@
 // It uses direct annotation (oleacc's IAccPropServices): the proxies keep
 // doing everything else (the text of an edit box, its caret, the states), so
 // nothing is lost against the native controls' own support. The annotation
-// service is a COM object: the application's GUI thread joins a
-// single-threaded apartment while the application lives. Where the service
-// refuses (Wine's answers E_NOTIMPL), the proxies' own rules stand.
+// service is a COM object: the GUI thread loads ole32, joins a
+// single-threaded apartment and creates the service from the message
+// loop's first round, once the main window is on screen (under Wine
+// bringing COM and oleacc up takes a fifth of a second, which would
+// otherwise keep the window from showing);
+// what the windows asked for until then is applied in that round, before
+// any input is handled. Where the service refuses (Wine's answers
+// E_NOTIMPL), the proxies' own rules stand.
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 struct IAccPropServices;
 
@@ -31,19 +38,35 @@ public:
   AccessibilityAnnotations& operator=(const AccessibilityAnnotations&) = delete;
 
   // The name and description of hwnd's client object; an empty one clears
-  // its annotation (the proxy's own comes back). False where refused.
-  bool SetText(HWND hwnd, const std::wstring& name, const std::wstring& description);
+  // its annotation (the proxy's own comes back).
+  void SetText(HWND hwnd, const std::wstring& name, const std::wstring& description);
   // The role of hwnd's client object.
-  bool SetRole(HWND hwnd, AccessibleRole role);
+  void SetRole(HWND hwnd, AccessibleRole role);
   // Every annotation of hwnd, as its window goes away.
   void Clear(HWND hwnd);
 
-private:
-  IAccPropServices* Service();
+  // Brings the service up now and applies what is pending (the message
+  // loop's first round does this by itself).
+  void BringUp();
 
+private:
+  struct Com;
+  struct Wanted {
+    std::wstring name;
+    std::wstring description;
+    AccessibleRole role = AccessibleRole::kStandard;
+  };
+
+  void Apply(HWND hwnd, const Wanted& wanted);
+  void Later();
+
+  std::unique_ptr<Com> com_;
+  std::unordered_map<HWND, Wanted> wanted_;
+  bool up_ = false;
+  bool queued_ = false;
   bool apartment_ = false;  // joined here, so left here
-  bool asked_ = false;
   IAccPropServices* service_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The application's annotations, nullptr without an application.
