@@ -226,22 +226,52 @@ class RestartOpenPortTest(DayTest):
     (close it, exclusive hold and lock file) before the new one starts, or
     the new one would find it held."""
     LINUX_ONLY = True  # holding a line's output back is the pty's own trick
-    FULL = 1000  # clicks: more frames than the queue (4096 bytes) and the writer's batch hold
+    FRAME = b"\x02" b"012345678" b"\x03"
+    QUEUE = 4096  # bytes the program's output queue holds
+
+    def writer_blocked(self):
+        """A thread of the program other than the main one sleeps in a
+        write's poll (two descriptors, no timeout): the writer holds the
+        frame the line does not take."""
+        pid = self.app.program.pid
+        for task in glob.glob(f"/proc/{pid}/task/*"):
+            if task.endswith(f"/{pid}"):
+                continue
+            try:
+                with open(f"{task}/syscall") as f:
+                    call = f.read().split()
+            except OSError:
+                continue
+            if len(call) > 3 and call[0] == "7" and int(call[2], 16) == 2 and int(call[3], 16) & 0xffffffff == 0xffffffff:
+                return task
+        return None
+
+    def report_up(self):
+        return [w for w in self.display.windows_of(self.app.program.pid) if self.display.title(w) != L.MAIN_TITLE]
 
     def test_new_instance_opens_and_sends_on_the_port_the_old_had_open(self):
         self.app.enter("Edit1", "12345678")
         self.app.click("Send")
-        self.assertFrames(1, [b"\x02" b"012345678" b"\x03"])
+        self.assertFrames(1, [self.FRAME])
         self.assertTrue(self.lines.exclusive(1), "COM 1 is not held open")
-        # The far end takes nothing more: frames pile up in the program's
-        # queue until a send finds it full and fails, with the port open.
+        # The far end takes nothing more: the next frame stays with the
+        # writer, the ones after fill the queue, and the send after that
+        # finds it full and fails, with the port open.
         self.lines.hold_output(1)
+        self.app.click("Send")
+        e2e.wait_until(self.writer_blocked, 10, "the writer blocked on the held line")
         x, y = L.centre(L.MAIN["Send"])
         dx, dy = self.app.client_origin()
         self.display.run(["xdotool", "mousemove", "--window", str(self.app.main), str(dx + x), str(dy + y),
-                          "click", "--repeat", str(self.FULL), "--delay", "3", "1"], timeout=60)
-        # Once the first report's dialog is up, the rest of the clicks are
-        # refused (the dialog is modal): one report so far.
+                          "click", "--repeat", str(self.QUEUE // len(self.FRAME) - 8), "--delay", "3", "1"],
+                         timeout=60)
+        # Then one click at a time (a quick burst may lose a few) until one
+        # finds the queue full; a click while the dialog is coming is
+        # refused by it.
+        for _ in range(100):
+            self.app.click("Send")
+            if e2e.poll(self.report_up, 0.3):
+                break
         self.app.fourth_report(first_open=True)
         self.assertTrue(self.lines.exclusive(1), "COM 1 closed before the restart")
         again = self.app.restart()
