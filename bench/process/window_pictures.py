@@ -52,8 +52,10 @@ def main() -> int:
         app.click("Send")
         dlg = app.report_dialog()
         shoot(dlg, "report")
+        compact = d.settled_outer(dlg)
         d.key("alt+d")  # Details >>
-        e2e.time.sleep(1.0)
+        if d.settled_outer(dlg, changed_from=compact) is None:
+            raise e2e.WaitTimeout("the report dialog did not grow to its details")
         shoot(dlg, "report-details")
         return 0
     finally:
