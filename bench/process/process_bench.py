@@ -289,8 +289,7 @@ def bench_failing_click(session, quorvel, plain, rounds):
                 t = conn.click()
                 mapped, wid = conn.wait_mapped(title)
                 got[who] = (mapped - t) * 1000
-                time.sleep(0.3)
-                session.display.activate(wid)
+                session.display.activate(wid)  # the Return goes to the dialog
                 session.display.key("Return")  # OK; from the fourth report on too
                 if not session.display.wait_closed(wid):
                     raise RuntimeError(f"{title} stayed")
