@@ -22,8 +22,10 @@ import time
 import waits
 from processes import CHILDREN
 
+DISPLAY_NUMBERS = [*range(20, 40), *range(60, 200)]
+
 class Display:
-    """An Xvfb server on a free display of :20..:39, with openbox running.
+    """An Xvfb server on a free display (:20..:39, :60..:199), with openbox running.
 
     `dpi` (96, 120, 144, ...) is the server's resolution (Xvfb -dpi) and the
     Xft.dpi resource (the root window's RESOURCE_MANAGER, as xrdb sets it),
@@ -39,7 +41,9 @@ class Display:
         self.size = (width, height)
         self.logdir = logdir or tempfile.mkdtemp(prefix="quorvel-e2e-x-")
         self.number = None
-        for n in range(20, 40):
+        # :40..:59 are scripts/test-wine.sh's; several test runs on one
+        # machine (-j, other checkouts) take many numbers at once.
+        for n in DISPLAY_NUMBERS:
             if os.path.exists(f"/tmp/.X{n}-lock"):
                 continue
             with open(os.path.join(self.logdir, f"Xvfb-{n}.log"), "w") as log:
@@ -55,7 +59,7 @@ class Display:
                 p.kill()
             p.wait()
         if self.number is None:
-            raise RuntimeError("no free X display in :20..:39")
+            raise RuntimeError("no free X display in :20..:39, :60..:199")
         self.name = f":{self.number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
