@@ -15,17 +15,6 @@ import os
 import signal
 import subprocess
 
-import waits
-
-
-def exit_status(pid: int, timeout: float, what: str) -> int:
-    """The exit code of an adopted process (not a Popen of ours) once it is
-    gone, reaped; raises WaitTimeout while it still runs."""
-    def reaped():
-        done, raw = os.waitpid(pid, os.WNOHANG)
-        return (os.waitstatus_to_exitcode(raw),) if done else None
-    return waits.wait_until(reaped, timeout, what, seen=lambda: f"process {pid} still running")[0]
-
 
 class _Children:
     """Every process this harness started, so that cleanup ends exactly those."""
@@ -64,8 +53,6 @@ def become_subreaper() -> None:
     libc = ctypes.CDLL(None, use_errno=True)
     PR_SET_CHILD_SUBREAPER = 36
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
 
 
 def cpu_seconds(pid: int) -> float:

@@ -191,9 +191,19 @@ class Session:
         become_subreaper()
         self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-", dir=scratch_root())
         self.runs: list[Program] = []
-        self.lines = SerialLines(present, adapters, gone)
-        self.display = Display(logdir=self.tmp, dpi=dpi, scale_factor=scale_factor)
         self._runs = 0
+        try:
+            self.lines = SerialLines(present, adapters, gone)
+        except Exception:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            raise
+        try:
+            self.display = Display(logdir=self.tmp, dpi=dpi, scale_factor=scale_factor)
+        except Exception:
+            CHILDREN.end_all()
+            self.lines.close()
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            raise
 
     def next_workdir(self) -> str:
         self._runs += 1

@@ -33,7 +33,7 @@ import time  # noqa: F401  (e2e.time, used by older scripts)
 from display import Display  # noqa: F401
 from namespace import (SKIP_RC, _NS_MARK, HarnessRefusal, _mnt_ns, _mount,  # noqa: F401
                        check_private_namespace, enter_private_namespace, skip)
-from processes import CHILDREN, become_subreaper, cpu_seconds, exit_status, wakeups  # noqa: F401
+from processes import CHILDREN, become_subreaper, cpu_seconds, wakeups  # noqa: F401
 from program import AdoptedRun, Program, Session, exe_from_env, scratch_root  # noqa: F401
 from serial_lines import (ETX, PORT_COUNT, STX, PortStillHeld, SerialLines, hexs,  # noqa: F401
                           split_frames)
