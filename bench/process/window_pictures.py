@@ -57,6 +57,9 @@ def main() -> int:
         if d.settled_outer(dlg, changed_from=compact) is None:
             raise e2e.WaitTimeout("the report dialog did not grow to its details")
         shoot(dlg, "report-details")
+        d.key("Return")  # OK: the program goes on, and ends by its close box
+        if not d.wait_closed(dlg):
+            raise e2e.WaitTimeout("the report dialog stayed")
         return 0
     finally:
         session.close()
