@@ -179,7 +179,9 @@ def startup_run(session, exe, title, perf: bool):
                                    args=("stat", "-x,", "-e", "instructions:u", "-o", perf_out,
                                          exe))
         else:
-            prog = session.program(exe)  # copies the executable, then starts it
+            # copies the executable, then starts it; the plain window takes its
+            # device from the command line (the absent COM 8, as below)
+            prog = session.program(exe, args=("/dev/ttyS7",) if title == PLAIN_TITLE else ())
         t0 = prog.started
         mapped, painted = x.wait_start(title)
     finally:
