@@ -227,7 +227,6 @@ class RestartOpenPortTest(DayTest):
     the new one would find it held."""
     LINUX_ONLY = True  # holding a line's output back is the pty's own trick
     FRAME = b"\x02" b"012345678" b"\x03"
-    QUEUE = 4096  # bytes the program's output queue holds
 
     def writer_blocked(self):
         """A thread of the program other than the main one sleeps in a
@@ -262,15 +261,14 @@ class RestartOpenPortTest(DayTest):
         e2e.wait_until(self.writer_blocked, 10, "the writer blocked on the held line")
         x, y = L.centre(L.MAIN["Send"])
         dx, dy = self.app.client_origin()
-        self.display.run(["xdotool", "mousemove", "--window", str(self.app.main), str(dx + x), str(dy + y),
-                          "click", "--repeat", str(self.QUEUE // len(self.FRAME) - 8), "--delay", "3", "1"],
-                         timeout=60)
-        # Then one click at a time (a quick burst may lose a few) until one
-        # finds the queue full; a click while the dialog is coming is
-        # refused by it.
-        for _ in range(100):
-            self.app.click("Send")
-            if e2e.poll(self.report_up, 0.3):
+        # Clicks in batches until one finds the queue full (a quick burst
+        # may lose a few; a loaded machine more): the dialog refuses the
+        # batch's rest. 30 batches are twice what the queue and the
+        # writer's frame can hold.
+        for _ in range(30):
+            self.display.run(["xdotool", "mousemove", "--window", str(self.app.main), str(dx + x),
+                              str(dy + y), "click", "--repeat", "50", "--delay", "3", "1"], timeout=60)
+            if e2e.poll(self.report_up, 0.5):
                 break
         self.app.fourth_report(first_open=True)
         self.assertTrue(self.lines.exclusive(1), "COM 1 closed before the restart")

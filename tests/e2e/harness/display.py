@@ -111,7 +111,7 @@ class Display:
 
     # -- windows ------------------------------------------------------------
 
-    def find(self, name: str, timeout: float = 10.0, visible: bool = True) -> int | None:
+    def find(self, name: str, timeout: float = 30.0, visible: bool = True) -> int | None:
         """The one X window whose title matches `name` exactly, or None."""
         pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in name) + "$"
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", pattern]

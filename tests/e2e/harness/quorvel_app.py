@@ -194,7 +194,12 @@ class Quorvel:
         wid = waits.wait_until(dialog, timeout, "a report dialog",
                                seen=lambda: self.program.log()[-2000:])
         if activate:
-            self.display.activate(wid)
+            # Clicks the window manager still has to hand on may make the
+            # main window active again: asked until the dialog stays so.
+            for _ in range(10):
+                self.display.activate(wid)
+                if not waits.poll(lambda: self.display.active() != wid, 1.0):
+                    break
         if not self.display.wait_active(wid):
             raise AssertionError("report dialog did not get the focus")
         return wid
