@@ -16,7 +16,7 @@
 #include "link/apdexception.h"
 #include "link/serialbackend.h"
 #include "sys/exception.h"
-#include "sys/threadfailure.h"
+#include "sys/programthread.h"
 
 namespace quorvel::link {
 namespace {
@@ -122,7 +122,7 @@ void TApdComPort::Impl::ClosePort() noexcept {
 }
 
 void TApdComPort::Impl::WriterBody() {
-  sys::RunGuarded([this] {
+  sys::RunProgramThread([this] {
     std::string batch;
     batch.reserve(kOutSize);
     for (;;) {

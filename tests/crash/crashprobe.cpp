@@ -9,6 +9,10 @@
 //                                  one: it writes MARKER.child and waits
 //   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
 //                                  SEGV by stack overflow (STACK)
+//   crashprobe threads N           N program threads fault at the same moment
+//   crashprobe thread-stack        a program thread overflows its stack
+//   crashprobe wait READY          writes READY and waits, with idle threads,
+//                                  for a signal from outside
 //   crashprobe headless N TAG      N reports without a GUI (logged only)
 //   crashprobe uncaught            an exception leaves main()
 //   crashprobe show N              N reports whose dialogs wait for a person
@@ -31,9 +35,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "crash/crashreporter.h"
 #include "crash/reportdialog.h"
@@ -42,6 +49,7 @@
 #include "forms/tapplication.h"
 #include "link/apdexception.h"
 #include "sys/exception.h"
+#include "sys/programthread.h"
 #include "ui/main.h"
 #include "forms/qt/native.h"
 
@@ -155,6 +163,47 @@ int Signal(const std::string& name) {
   return 2;
 }
 
+// Threads started as the program starts its own (the serial port's writer).
+std::thread ProgramThread(std::function<void()> body) {
+  return std::thread([body = std::move(body)] { quorvel::sys::RunProgramThread(body); });
+}
+
+void TouchForbiddenPage() {
+  auto* page = static_cast<volatile int*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  page[0] = 1;
+}
+
+int Threads(int count) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.push_back(ProgramThread([&ready, count] {
+      ready.fetch_add(1);
+      while (ready.load() < count) {
+      }
+      TouchForbiddenPage();
+    }));
+  }
+  for (std::thread& t : threads) t.join();
+  return 2;
+}
+
+int ThreadStack() {
+  std::thread thread = ProgramThread([] { Recurse(0); });
+  thread.join();
+  return 2;
+}
+
+int Wait(const std::string& ready) {
+  // Idle threads, as a GUI program has: a signal sent to the process may
+  // reach any of them.
+  std::vector<std::thread> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(ProgramThread([] { ::pause(); }));
+  std::ofstream(ready + ".tmp") << "waiting\n";
+  std::rename((ready + ".tmp").c_str(), ready.c_str());
+  for (;;) ::pause();
+}
+
 int Show(int& argc, char** argv, int count) {
   quorvel::forms::TApplication application(argc, argv);
   application.OnException = &CrashReporter::Report;
@@ -188,6 +237,9 @@ int main(int argc, char** argv) {
   if (mode == "startup-failure") result = StartupFailure(argc, argv);
   if (mode == "restart" && argc > 2) result = Restart(argc, argv);
   if (mode == "signal" && argc > 2) result = Signal(argv[2]);
+  if (mode == "threads" && argc > 2) result = Threads(std::atoi(argv[2]));
+  if (mode == "thread-stack") result = ThreadStack();
+  if (mode == "wait" && argc > 2) result = Wait(argv[2]);
   if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");
   if (mode == "show" && argc > 2) result = Show(argc, argv, std::atoi(argv[2]));
   if (mode == "headless" && argc > 3) result = Headless(std::atoi(argv[2]), argv[3]);

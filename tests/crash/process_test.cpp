@@ -194,6 +194,59 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
   }
 }
 
+// A second fault while the first is being reported: the first report is
+// written whole, the process then dies of the fault, and no temporary file
+// is left. Ten runs each, as the race is lost only now and then.
+TEST_F(ProcessTest, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove(LogPath());
+    const int status = Run({"threads", "2"});
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  }
+}
+
+TEST_F(ProcessTest, SignalSentTwiceOneMillisecondApartLeavesOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove(LogPath());
+    const fs::path ready = dir_ / ("ready" + std::to_string(run));
+    const pid_t pid = Start({"wait", ready.string()});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(fs::exists(ready));
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    std::this_thread::sleep_for(1ms);
+    ::kill(pid, SIGSEGV);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  }
+}
+
+// The serial port's writer is such a thread: its stack overflow is
+// reported on its own alternate stack.
+TEST_F(ProcessTest, StackOverflowOfAProgramThreadIsReported) {
+  const int status = Run({"thread-stack"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u) << log_;
+  EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+}
+
 // The script in scripts/ turns a fatal entry into function and file:line
 // with the binaries whose build ids match: the probe's own frames, and
 // libc's by name.
