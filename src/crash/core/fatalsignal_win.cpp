@@ -10,8 +10,9 @@
 // report is moved into the log, in the log's format and with its pruning,
 // by the next Install of any instance: it takes every pending file that no
 // running process holds, adds its text as a report and deletes it. Then the
-// filter ends the process with the exception's code, without the system's
-// error dialog or a debugger.
+// filter hands the exception on to the system's own handling (Windows Error
+// Reporting without its dialog), which ends the process with the exception's
+// code. One report per process: a thread failing while it is written waits.
 #include "crash/core/fatalsignal.h"
 
 #include <windows.h>
@@ -29,6 +30,7 @@
 #include "crash/core/modulemap.h"
 #include "crash/log/widetext.h"
 #include "crash/core/throwcapture.h"
+#include "sys/programthread.h"
 
 namespace quorvel::crash {
 namespace {
@@ -55,7 +57,13 @@ struct Prepared {
 };
 
 Prepared g;
-std::atomic<bool> g_in_handler{false};
+// The thread that writes the report (0: none yet), and whether it is done.
+std::atomic<DWORD> g_reporter{0};
+std::atomic<bool> g_written{false};
+// How long another failing thread waits for the report being written: far
+// longer than the write takes.
+constexpr DWORD kWaitForReportMilliseconds = 20000;
+constexpr DWORD kWaitForEndMilliseconds = 5000;
 
 const char* ExceptionName(DWORD code) {
   switch (code) {
@@ -110,9 +118,32 @@ void WritePending(std::size_t size) {
   }
 }
 
+// Whether the calling thread is the one to write the report. Any other
+// thread that fails meanwhile waits here until that report is written (or
+// kWaitForReport has passed), so that its failure cannot end the process
+// under the write; the first failure then ends it.
+bool TakeTheReport() {
+  const DWORD self = ::GetCurrentThreadId();
+  DWORD none = 0;
+  if (g_reporter.compare_exchange_strong(none, self)) return true;
+  if (none == self) return false;  // this thread failed again inside its own report
+  for (DWORD waited = 0; waited < kWaitForReportMilliseconds && !g_written.load(); waited += 10) ::Sleep(10);
+  // Written: the writer's failure ends the process in a moment; this thread
+  // lets it, rather than race it with its own.
+  if (g_written.load()) ::Sleep(kWaitForEndMilliseconds);
+  return false;
+}
+
+// After the report: the system's own handling goes on, so that Windows Error
+// Reporting records the crash (event log, LocalDumps) and ends the process
+// with the exception's code, without its "stopped working" dialog.
+LONG LetTheSystemHandle() {
+  ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 LONG WINAPI OnFatalException(EXCEPTION_POINTERS* pointers) {
-  // One report per process: a second thread failing meanwhile just ends.
-  if (g_in_handler.exchange(true)) return EXCEPTION_EXECUTE_HANDLER;
+  if (!TakeTheReport()) return LetTheSystemHandle();
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
   FixedText text(g.entry, sizeof g.entry);
   text << "Fatal exception: " << ExceptionName(record.ExceptionCode) << ", code ";
@@ -135,16 +166,25 @@ LONG WINAPI OnFatalException(EXCEPTION_POINTERS* pointers) {
 #endif
   AppendProcessFacts(text);
   WritePending(text.Size());
-  return EXCEPTION_EXECUTE_HANDLER;
+  g_written.store(true);
+  return LetTheSystemHandle();
 }
 
 // abort(): the C run time raises SIGABRT, then ends the process with code 3.
 void OnAbort(int) {
-  if (g_in_handler.exchange(true)) return;
+  if (!TakeTheReport()) return;
   FixedText text(g.entry, sizeof g.entry);
   text << "Fatal signal: SIGABRT (abort)\n";
   AppendProcessFacts(text);
   WritePending(text.Size());
+  g_written.store(true);
+}
+
+// Every thread the program starts keeps stack for the filter after a stack
+// overflow, as the installing thread does.
+void OnThreadStarted() noexcept {
+  ULONG guarantee = kStackGuarantee;
+  ::SetThreadStackGuarantee(&guarantee);
 }
 
 // Moves the pending reports of processes that have ended into the log.
@@ -202,8 +242,10 @@ void FatalSignals::Install(const std::string& log_path, const std::string& appli
   // Loads what the stack walk needs now, not in the filter.
   RawStack warm_up;
   CaptureAllFrames(warm_up);
-  ULONG guarantee = kStackGuarantee;
-  ::SetThreadStackGuarantee(&guarantee);
+  g_reporter.store(0);
+  g_written.store(false);
+  OnThreadStarted();
+  sys::SetThreadHooks({&OnThreadStarted, nullptr});
   g.previous_filter = ::SetUnhandledExceptionFilter(OnFatalException);
   g.previous_abort = std::signal(SIGABRT, OnAbort);
   g.installed = true;
@@ -212,6 +254,7 @@ void FatalSignals::Install(const std::string& log_path, const std::string& appli
 void FatalSignals::Remove() {
   if (!g.installed) return;
   ::SetUnhandledExceptionFilter(g.previous_filter);
+  sys::SetThreadHooks({});
   std::signal(SIGABRT, g.previous_abort == SIG_ERR ? SIG_DFL : g.previous_abort);
   ::CloseHandle(g.pending);
   ::DeleteFileW(g.pending_path.c_str());

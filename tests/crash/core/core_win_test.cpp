@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crash/log/crashlog.h"
@@ -29,6 +31,7 @@
 #include "crash/core/symboliser.h"
 #include "crash/core/systeminfo.h"
 #include "crash/core/throwcapture.h"
+#include "sys/programthread.h"
 #include "../log/numberedreports.h"
 #include "../log/testfiles.h"
 
@@ -138,6 +141,66 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     FatalSignals::Remove();
     EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 2u);
   }
+}
+
+// Two threads faulting at once: the first report is written to its end
+// while the second waits; then the process ends with the fault's code.
+// Ten runs, as the race is lost only now and then.
+TEST(FatalPathWin, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    TempDir dir;
+    const std::string log_path = (dir / "q.elf").string();
+    const Child child({L"--fault", Wide(log_path), L"threads"});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    FatalSignals::Install(log_path, "taker");
+    FatalSignals::Remove();
+    const std::string log = ReadFile(log_path);
+    const auto reports = LogFormat::Reports(log);
+    ASSERT_EQ(reports.size(), 1u) << log;
+    EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_ACCESS_VIOLATION"), std::string_view::npos) << log;
+    EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+  }
+}
+
+// A program thread (the serial port's writer) keeps stack for the filter
+// after its stack overflow, as the installing thread does.
+TEST(FatalPathWin, StackOverflowOfAProgramThreadIsReported) {
+  TempDir dir;
+  const std::string log_path = (dir / "q.elf").string();
+  const Child child({L"--fault", Wide(log_path), L"thread-overflow"});
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+  FatalSignals::Install(log_path, "taker");
+  FatalSignals::Remove();
+  const std::string log = ReadFile(log_path);
+  const auto reports = LogFormat::Reports(log);
+  ASSERT_EQ(reports.size(), 1u) << log;
+  EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_STACK_OVERFLOW"), std::string_view::npos) << log;
+  EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+}
+
+// After its report the filter hands the crash on to the system, so that
+// Windows Error Reporting records it (event log, LocalDumps), and keeps
+// the system's "stopped working" dialog away.
+TEST(FatalPathWin, FilterHandsTheCrashOnToWindowsErrorReportingWithoutItsDialog) {
+  TempDir dir;
+  const std::string log_path = (dir / "q.elf").string();
+  const UINT mode = ::GetErrorMode();
+  ::SetErrorMode(mode & ~SEM_NOGPFAULTERRORBOX);
+  FatalSignals::Install(log_path, "filter");
+  const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+  ::SetUnhandledExceptionFilter(filter);
+  ASSERT_NE(filter, nullptr);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+  EXPECT_EQ(filter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_NE(::GetErrorMode() & SEM_NOGPFAULTERRORBOX, 0u);
+  FatalSignals::Remove();
+  ::SetErrorMode(mode);
 }
 
 // The pending file of a running instance is its own: another instance's
@@ -344,6 +407,24 @@ int Fault(const std::string& log_path, const std::wstring& fault) {
   if (fault == L"trap") __builtin_trap();
   if (fault == L"overflow") return Recurse(0);
   if (fault == L"abort") std::abort();
+  if (fault == L"threads") {
+    std::atomic<int> ready{0};
+    const auto body = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      volatile std::uintptr_t address = 0x10;
+      *reinterpret_cast<volatile int*>(address) = 1;
+    };
+    std::thread first([&] { sys::RunProgramThread(body); });
+    std::thread second([&] { sys::RunProgramThread(body); });
+    first.join();
+    second.join();
+  }
+  if (fault == L"thread-overflow") {
+    std::thread thread([] { sys::RunProgramThread([] { Recurse(0); }); });
+    thread.join();
+  }
   return 1;
 }
 
