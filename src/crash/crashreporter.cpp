@@ -127,11 +127,16 @@ void CrashReporter::Remove() {
   FatalSignals::Remove();
   s.action.Current().restart = nullptr;
   s.action.Current().before_restart = nullptr;
+  s.action.Current().program_state = nullptr;
   s.restart.reset();
 }
 
 void CrashReporter::SetBeforeRestart(std::function<void()> hook) {
   TheState().action.Current().before_restart = std::move(hook);
+}
+
+void CrashReporter::SetProgramState(std::function<std::string()> provider) {
+  TheState().action.Current().program_state = std::move(provider);
 }
 
 int CrashReporter::ReportCount() { return TheState().action.Count(); }

@@ -67,6 +67,11 @@ public:
   // serial port here, so the new instance can open it).
   static void SetBeforeRestart(std::function<void()> hook);
 
+  // The program's account of its state for the general section of every
+  // report shown ("Name: value" lines), called on the GUI thread; start-up
+  // hands in the windows' (the crash reporter knows nothing of them).
+  static void SetProgramState(std::function<std::string()> provider);
+
   // Reports made in this run.
   static int ReportCount();
   // The crash log's path: the executable's with the extension ".elf".

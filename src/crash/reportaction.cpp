@@ -12,6 +12,13 @@ namespace quorvel::crash {
 
 void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
+  if (settings_.program_state) {
+    try {
+      report.SetProgramState(settings_.program_state());
+    } catch (...) {
+      report.SetProgramState("Program state: could not be read\n");
+    }
+  }
   gui_.Beep();
   report.StartCallStack();
   std::string text;
@@ -27,6 +34,8 @@ void ReportAction::ShowAndLog(Report& report) {
 
 void ReportAction::LogWithoutDialog(Report& report) {
   ++count_;
+  // The windows' state belongs to the GUI thread, which is not this one.
+  if (settings_.program_state) report.SetProgramState("Program state: not read (reported off the GUI thread)\n");
   std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
   WriteToLog(report, report.Text());
 }

@@ -29,6 +29,7 @@ public:
     std::function<std::string()> log_path;    // the crash log, as it is now
     const RestartPlan* restart = nullptr;     // none: Restart keeps this instance
     std::function<void()> before_restart;     // run just before the new instance starts
+    std::function<std::string()> program_state;  // the program's state, read on the GUI thread
   };
 
   explicit ReportAction(ReporterGui& gui) : gui_(gui) {}
