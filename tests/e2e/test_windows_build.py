@@ -81,6 +81,23 @@ class DownloadTest(unittest.TestCase):
                        "COM Port Number", "quorvel.elf"):
             self.assertIn(needed, readme)
 
+    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id(self):
+        version = project_version()
+        path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64-debug.zip")
+        self.assertTrue(os.path.exists(path), f"no {path}")
+        with zipfile.ZipFile(path) as z:
+            self.assertEqual(z.namelist(), ["quorvel.exe.debug"])
+            debug = z.read("quorvel.exe.debug")
+        # The build id a crash report names (the CodeView record), in both.
+        signature = re.search(r"format RSDS signature ([0-9a-f]{32})",
+                              subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
+                                             check=True).stdout)
+        self.assertIsNotNone(signature, "quorvel.exe has no build id")
+        raw = bytes.fromhex(signature.group(1))
+        guid = raw[3::-1] + raw[5:3:-1] + raw[7:5:-1] + raw[8:]
+        self.assertIn(b"RSDS" + guid, debug, "the debug file is not quorvel.exe's")
+        self.assertIn(b".debug_info", debug)
+
 
 if __name__ == "__main__":
     if not os.path.exists(EXE):

@@ -93,6 +93,14 @@ std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
 
 using test::ReportsOf;
 
+// A real report of this system, kept for the symbolizer's test
+// (tests/crash/symbolize_test.py) where scripts/test-wine.sh asks for it.
+void KeepReport(const std::string& name, const std::string& log_text) {
+  const char* folder = std::getenv("QUORVEL_KEEP_REPORTS");
+  if (folder == nullptr || *folder == '\0') return;
+  test::WriteFile(fs::path(folder) / (name + ".elf"), log_text);
+}
+
 // A fault kills the child with the exception's code; the report it wrote
 // reaches the log at the next installation, in the log's format.
 TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
@@ -132,6 +140,7 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     EXPECT_NE(report.find("crashcore_win_tests.exe\n"), std::string::npos) << report;
     if (c.exit_code == EXCEPTION_ACCESS_VIOLATION) {
       EXPECT_NE(report.find("Access: write at 0x0000000000000010\n"), std::string::npos) << report;
+      KeepReport("windows-fatal", report);
     }
     // Taken once: no pending file is left, a later start adds nothing.
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
@@ -314,6 +323,7 @@ TEST(ReportWin, TextHoldsEverySectionWithModuleOffsets) {
       "Command line: quorvel.exe -x\n", "System: ", "Kernel: Windows NT ", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
       "ntdll.dll", "CPU count: ", "Registers at the throw site (approximate"};
   for (const std::string& expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
+  KeepReport("windows-exception", LogFormat::FormatEntry(text));
 }
 
 // A fixed moment, shown in local time with the offset that was applied: the
