@@ -232,6 +232,10 @@ TEST_F(ProcessTest, SignalSentTwiceOneMillisecondApartLeavesOneWholeReport) {
     ASSERT_EQ(reports.size(), 1u) << log_;
     EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
     EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    // A signal from outside has no fault address: its sender is named.
+    EXPECT_NE(reports[0].find("\nSent by process: " + std::to_string(::getpid()) + ", user "), std::string_view::npos)
+        << reports[0];
+    EXPECT_EQ(reports[0].find("Fault address"), std::string_view::npos) << reports[0];
   }
 }
 

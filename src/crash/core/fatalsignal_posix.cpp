@@ -76,7 +76,15 @@ std::size_t FormatEntry(char* out, std::size_t capacity, int signal, const sigin
   text.Number(static_cast<unsigned>(signal)) << ", code ";
   if (info->si_code < 0) text << "-";
   text.Number(static_cast<unsigned>(info->si_code < 0 ? -info->si_code : info->si_code)) << "\n";
-  if (signal != SIGABRT) {
+  if (info->si_code <= 0) {
+    // Sent (kill, raise, abort): si_addr holds no address but the sender's
+    // process and user id.
+    text << "Sent by process: ";
+    text.Number(static_cast<unsigned long long>(info->si_pid));
+    if (info->si_pid == ::getpid()) text << " (this process)";
+    text << ", user ";
+    text.Number(static_cast<unsigned long long>(info->si_uid)) << "\n";
+  } else {
     text << "Fault address: ";
     text.Hex(reinterpret_cast<std::uintptr_t>(info->si_addr)) << "\n";
   }
