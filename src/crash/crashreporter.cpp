@@ -9,6 +9,7 @@
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
+#include "crash/log/logplace.h"
 #include "crash/reportergui.h"
 #include "crash/reportqueue.h"
 #include "forms/tapplication.h"
@@ -94,7 +95,7 @@ void CrashReporter::Install(int argc, char** argv) {
   settings.restart = s.restart.get();
   sys::SetThreadFailureHandler(&CrashReporter::Report);
   s.previous_terminate = std::set_terminate(OnTerminate);
-  FatalSignals::Install(CurrentLogPath(), FatalApplicationLine());
+  FatalSignals::Install(ChooseLogPlace(CurrentLogPath()).path, FatalApplicationLine());
 }
 
 namespace {
@@ -146,7 +147,9 @@ std::string CrashReporter::LogPath() { return CurrentLogPath(); }
 void CrashReporter::SetLogPathForTesting(std::string path) {
   TheState().log_path_for_testing = std::move(path);
   FatalSignals::Remove();
-  if (!TheState().executable.empty()) FatalSignals::Install(CurrentLogPath(), FatalApplicationLine());
+  if (!TheState().executable.empty()) {
+    FatalSignals::Install(ChooseLogPlace(CurrentLogPath()).path, FatalApplicationLine());
+  }
 }
 
 void CrashReporter::SetOnDialogShownForTesting(std::function<void(ReportDialog&)> hook) {

@@ -6,6 +6,7 @@
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
+#include "crash/log/logplace.h"
 #include "crash/reportergui.h"
 
 namespace quorvel::crash {
@@ -24,8 +25,7 @@ void ReportAction::ShowAndLog(Report& report) {
   std::string text;
   const ReportChoices choices =
       gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds(), [&] {
-        text = report.Text();
-        WriteToLog(report, text);
+        text = TextAndLog(report);
       });
   if (choices.copy) gui_.SetClipboardText(text);
   // The new instance takes the copy over: the old one's clipboard ends with it.
@@ -37,15 +37,23 @@ void ReportAction::LogWithoutDialog(Report& report) {
   // The windows' state belongs to the GUI thread, which is not this one.
   if (settings_.program_state) report.SetProgramState("Program state: not read (reported off the GUI thread)\n");
   std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
-  WriteToLog(report, report.Text());
+  TextAndLog(report);
 }
 
-void ReportAction::WriteToLog(const Report& report, const std::string& text) {
-  const std::string path = settings_.log_path ? settings_.log_path() : std::string();
-  if (path.empty() || !CrashLog(path).Append(text)) {
-    std::fprintf(stderr, "%s: the crash log %s could not be written\n", report.Failure().class_name.c_str(),
-                 path.c_str());
+std::string ReportAction::TextAndLog(Report& report) {
+  const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
+  const LogPlace place = ChooseLogPlace(beside);
+  if (!place.path.empty()) {
+    report.SetLogLine("Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
+    std::string text = report.Text();
+    if (CrashLog(place.path).Append(text)) return text;
   }
+  const std::string path = place.path.empty() ? beside : place.path;
+  const std::string why = place.path.empty() ? place.note : WhyNotWritten(place.path);
+  report.SetLogLine("Crash log: not logged in " + path + ": " + why);
+  std::fprintf(stderr, "%s: the crash log %s could not be written: %s\n", report.Failure().class_name.c_str(),
+               path.c_str(), why.c_str());
+  return report.Text();
 }
 
 void ReportAction::Restart(const std::string& clipboard) {

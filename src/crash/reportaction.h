@@ -47,7 +47,9 @@ public:
   int Count() const { return count_.load(); }
 
 private:
-  void WriteToLog(const Report& report, const std::string& text);
+  // Logs the report where ChooseLogPlace says; returns its text, which
+  // says where it was logged, or that and why it was not.
+  std::string TextAndLog(Report& report);
   void Restart(const std::string& clipboard);
 
   ReporterGui& gui_;

@@ -133,6 +133,7 @@ std::string Report::General() const {
   text += "Up time: " + FormatDuration(up_time_) + "\n";
   text += program_state_;
   if (!program_state_.empty() && program_state_.back() != '\n') text += "\n";
+  if (!log_line_.empty()) text += log_line_ + "\n";
   return text;
 }
 

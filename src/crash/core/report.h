@@ -58,6 +58,10 @@ public:
   // the general section; set on the GUI thread before the report is shown.
   void SetProgramState(std::string lines) { program_state_ = std::move(lines); }
 
+  // Where the report is logged, or that and why it is not: the general
+  // section's last line ("Crash log: ...").
+  void SetLogLine(std::string line) { log_line_ = std::move(line); }
+
   // Begins symbolising on a worker (once); CallStack() waits for it.
   void StartCallStack();
 
@@ -80,6 +84,7 @@ private:
   bool program_ends_ = false;
   std::string system_;
   std::string program_state_;
+  std::string log_line_;
   std::string modules_;
   std::string processor_;
   std::shared_future<std::string> call_stack_;
