@@ -43,13 +43,18 @@ void ReportAction::LogWithoutDialog(Report& report) {
 std::string ReportAction::TextAndLog(Report& report) {
   const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
   const LogPlace place = ChooseLogPlace(beside);
+  CrashLog::Outcome outcome = CrashLog::Outcome::kFailed;
   if (!place.path.empty()) {
     report.SetLogLine("Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
     std::string text = report.Text();
-    if (CrashLog(place.path).Append(text)) return text;
+    outcome = CrashLog(place.path).Add(text);
+    if (outcome == CrashLog::Outcome::kWritten) return text;
   }
   const std::string path = place.path.empty() ? beside : place.path;
-  const std::string why = place.path.empty() ? place.note : WhyNotWritten(place.path);
+  const std::string why = place.path.empty() ? place.note
+                          : outcome == CrashLog::Outcome::kLockBusy
+                              ? "another program held the log for more than a second"
+                              : WhyNotWritten(place.path);
   report.SetLogLine("Crash log: not logged in " + path + ": " + why);
   std::fprintf(stderr, "%s: the crash log %s could not be written: %s\n", report.Failure().class_name.c_str(),
                path.c_str(), why.c_str());

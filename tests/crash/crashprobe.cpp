@@ -13,6 +13,8 @@
 //   crashprobe thread-stack        a program thread overflows its stack
 //   crashprobe wait READY          writes READY and waits, with idle threads,
 //                                  for a signal from outside
+//   crashprobe copied              one report, its copy box ticked, OK; then
+//                                  prints the clipboard's text
 //   crashprobe headless N TAG      N reports without a GUI (logged only)
 //   crashprobe uncaught            an exception leaves main()
 //   crashprobe show N              N reports whose dialogs wait for a person
@@ -27,6 +29,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -47,6 +51,7 @@
 #include "app/startup.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
+#include "forms/tcheckbox.h"
 #include "link/apdexception.h"
 #include "sys/exception.h"
 #include "sys/programthread.h"
@@ -204,6 +209,18 @@ int Wait(const std::string& ready) {
   for (;;) ::pause();
 }
 
+int Copied(int& argc, char** argv) {
+  quorvel::forms::TApplication application(argc, argv);
+  application.OnException = &CrashReporter::Report;
+  CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
+    dialog.CopyBox->SetChecked(true);
+    dialog.OkButton->Click();
+  });
+  quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+  std::fputs(QGuiApplication::clipboard()->text().toStdString().c_str(), stdout);
+  return 0;
+}
+
 int Show(int& argc, char** argv, int count) {
   quorvel::forms::TApplication application(argc, argv);
   application.OnException = &CrashReporter::Report;
@@ -240,6 +257,7 @@ int main(int argc, char** argv) {
   if (mode == "threads" && argc > 2) result = Threads(std::atoi(argv[2]));
   if (mode == "thread-stack") result = ThreadStack();
   if (mode == "wait" && argc > 2) result = Wait(argv[2]);
+  if (mode == "copied") result = Copied(argc, argv);
   if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");
   if (mode == "show" && argc > 2) result = Show(argc, argv, std::atoi(argv[2]));
   if (mode == "headless" && argc > 3) result = Headless(std::atoi(argv[2]), argv[3]);

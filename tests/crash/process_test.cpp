@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,6 +333,37 @@ TEST_F(ProcessTest, LogThatIsNotOursIsLeftAloneAndTheReportSaysSo) {
                                              "program (left as it is)"),
             std::string::npos)
       << ReadFile(dir_ / "err.txt");
+}
+
+// Another process holding the log's lock (stuck, or hostile) keeps the
+// GUI thread no longer than about a second: the report is shown, and its
+// text says it was not logged, and why.
+TEST_F(ProcessTest, LockHeldByAnotherProcessDoesNotHoldTheReport) {
+  const int folder = ::open((dir_ / "bin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  const pid_t pid = Start({"copied"});
+  int status = 0;
+  pid_t waited = 0;
+  // Not a measure of speed: a bound on a hang, far above the second.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ::close(folder);
+  if (waited == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the report waits for the lock";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string copied = ReadFile(dir_ / "out.txt");
+  EXPECT_NE(copied.find("Message: ie_BadId"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\nCrash log: not logged in " + LogPath().string() +
+                        ": another program held the log for more than a second\n"),
+            std::string::npos)
+      << copied;
+  EXPECT_FALSE(fs::exists(LogPath()));
 }
 
 // The script in scripts/ turns a fatal entry into function and file:line
