@@ -376,7 +376,7 @@ PY
 # scripts/symbolize-crash.py on the Windows reports just made, against the
 # test program's debug information (as a debug zip and as a folder).
 symbolize=0
-if [[ -s $run/reports/windows-fatal.elf ]]; then
+if [[ -s $run/reports/windows-fatal.elf && -s $run/reports/windows-exception.elf ]]; then
   echo "--- symbolize-crash.py on Windows reports"
   QUORVEL_WINDOWS_REPORTS=$run/reports QUORVEL_WINDOWS_REPORTER=$build/tests/crash/core/crashcore_win_tests.exe \
     PYTHONDONTWRITEBYTECODE=1 "$python" "$root/tests/crash/symbolize_test.py" -v WindowsReports || symbolize=1

@@ -66,9 +66,11 @@ struct ExistingLog final {
 };
 
 // The folder of one crash log and the log's files in it: the log and the
-// temporary file beside it (the log's name + ".tmp"); and the writers' lock,
-// which is no file (POSIX: flock on the folder's descriptor; Windows: a
-// named mutex derived from the log's path).
+// temporary file beside it (the log's name + ".tmp"; on Windows also
+// "<log>.new" for the moment the new log is copied in); and the writers'
+// lock (POSIX: flock on the folder's descriptor; Windows: LockFileEx on a
+// byte range of the log file itself, past its end, which spans sessions and
+// spellings of the path).
 // Made once per writer (or once at installation for the fatal path); the
 // calls after that are the allocation-free ones described above.
 class LogFolder final {

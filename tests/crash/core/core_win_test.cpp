@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -101,9 +103,17 @@ void KeepReport(const std::string& name, const std::string& log_text) {
   test::WriteFile(fs::path(folder) / (name + ".elf"), log_text);
 }
 
-// A fault kills the child with the exception's code; the report it wrote
-// reaches the log at the next installation, in the log's format.
-TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fault kills the child with the exception's code, its report already in
+// the log, in the log's format; no other file is left beside the log.
+TEST(FatalPathWin, FaultIsInTheLogBeforeTheProcessEnds) {
   const struct {
     const wchar_t* fault;
     DWORD exit_code;
@@ -123,10 +133,7 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     const Child child({L"--fault", Wide(log_path), c.fault});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.Wait(), c.exit_code);
-    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 1u) << "the filter wrote into the log itself";
-
-    FatalSignals::Install(log_path, "taker");
-    FatalSignals::Remove();
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"q.elf"});
     const std::string log = ReadFile(log_path);
     const auto reports = LogFormat::Reports(log);
     ASSERT_EQ(reports.size(), 2u) << log;
@@ -138,17 +145,29 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     EXPECT_NE(report.find("]+0x"), std::string::npos) << report;
     EXPECT_NE(report.find("\n  [0] 0x"), std::string::npos) << report;
     EXPECT_NE(report.find("crashcore_win_tests.exe\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  0x0000000000000000"), std::string::npos) << "a zero frame: " << report;
     if (c.exit_code == EXCEPTION_ACCESS_VIOLATION) {
       EXPECT_NE(report.find("Access: write at 0x0000000000000010\n"), std::string::npos) << report;
       KeepReport("windows-fatal", report);
     }
-    // Taken once: no pending file is left, a later start adds nothing.
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".fatal-"), std::string::npos) << entry.path();
-    }
-    FatalSignals::Install(log_path, "taker");
+  }
+}
+
+// The filter is there wherever the program runs: also where its log cannot
+// be written, the crash goes on to Windows Error Reporting.
+TEST(FatalPathWin, FilterIsInstalledAlsoWhereTheLogCannotBeWritten) {
+  TempDir dir;
+  for (const std::string& log_path : {(dir / "missing folder" / "q.elf").string(), std::string()}) {
+    SCOPED_TRACE(log_path);
+    // The run time's own filter out of the way: only ours can be found.
+    const LPTOP_LEVEL_EXCEPTION_FILTER before = ::SetUnhandledExceptionFilter(nullptr);
+    FatalSignals::Install(log_path, "nowhere");
+    const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+    ::SetUnhandledExceptionFilter(filter);
     FatalSignals::Remove();
-    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 2u);
+    ::SetUnhandledExceptionFilter(before);
+    EXPECT_NE(filter, nullptr);
+    EXPECT_TRUE(Names(dir.Path()).empty());
   }
 }
 
@@ -163,8 +182,6 @@ TEST(FatalPathWin, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
     const Child child({L"--fault", Wide(log_path), L"threads"});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-    FatalSignals::Install(log_path, "taker");
-    FatalSignals::Remove();
     const std::string log = ReadFile(log_path);
     const auto reports = LogFormat::Reports(log);
     ASSERT_EQ(reports.size(), 1u) << log;
@@ -181,8 +198,6 @@ TEST(FatalPathWin, StackOverflowOfAProgramThreadIsReported) {
   const Child child({L"--fault", Wide(log_path), L"thread-overflow"});
   ASSERT_TRUE(child.started);
   EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
-  FatalSignals::Install(log_path, "taker");
-  FatalSignals::Remove();
   const std::string log = ReadFile(log_path);
   const auto reports = LogFormat::Reports(log);
   ASSERT_EQ(reports.size(), 1u) << log;
@@ -212,28 +227,13 @@ TEST(FatalPathWin, FilterHandsTheCrashOnToWindowsErrorReportingWithoutItsDialog)
   ::SetErrorMode(mode);
 }
 
-// The pending file of a running instance is its own: another instance's
-// start leaves it alone.
-TEST(FatalPathWin, RunningInstancesPendingFileIsLeftAlone) {
-  TempDir dir;
-  const std::string log_path = (dir / "q.elf").string();
-  FatalSignals::Install(log_path, "running");
-  const Child other({L"--take", Wide(log_path)});
-  ASSERT_TRUE(other.started);
-  EXPECT_EQ(other.Wait(), 0u);
-  const fs::path own = dir / ("q.elf.fatal-" + std::to_string(::GetCurrentProcessId()));
-  EXPECT_TRUE(fs::exists(own));
-  EXPECT_FALSE(fs::exists(log_path));
-  FatalSignals::Remove();
-  EXPECT_FALSE(fs::exists(own));
-}
-
-TEST(ModulesWin, ExecutableFirstWithBaseAndImageKeyThenSystemLibraries) {
+TEST(ModulesWin, ExecutableFirstWithBaseAndBuildIdThenSystemLibraries) {
   const auto modules = LoadedModules();
   ASSERT_FALSE(modules.empty());
   EXPECT_EQ(fs::path(modules[0].path), fs::path(SelfPath()));
   EXPECT_EQ(modules[0].base, reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
-  EXPECT_GE(modules[0].build_id.size(), 9u);
+  // The link's build id (its CodeView record), as objdump -p prints it.
+  EXPECT_TRUE(std::regex_match(modules[0].build_id, std::regex("[0-9a-f]{32}"))) << modules[0].build_id;
   const struct {
     const wchar_t* name;
   } kLibraries[] = {{L"ntdll.dll"}, {L"kernel32.dll"}};
@@ -495,11 +495,6 @@ int main(int argc, char** argv) {
   const auto narrow = [&](int i) { return std::filesystem::path(wide[i]).string(); };
   if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
   if (role == L"--end" && wide_count == 3) return End(wide[2]);
-  if (role == L"--take" && wide_count == 3) {
-    FatalSignals::Install(narrow(2), "other");
-    FatalSignals::Remove();
-    return 0;
-  }
   if (role == L"--restart-first" && wide_count == 5) {
     if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return RestartSecond(wide[2], wide[4]);
     return RestartFirst(wide[2], wide[4]);
