@@ -89,6 +89,7 @@ int RunProgram(int& argc, char** argv) {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
   crash::CrashReporter::SetProgramState(&ui::DescribeProgramState);
+  program.Application().OnStarted = &crash::CrashReporter::ProgramStarted;
   if (!program.CreateWindows()) return 1;
   try {
     program.Run();

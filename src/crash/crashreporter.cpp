@@ -87,6 +87,7 @@ void CrashReporter::Install(int argc, char** argv) {
   s.restart = std::make_unique<RestartPlan>(s.executable, argc, argv);
   // A restart's new instance: the old one's copy of its report goes on the
   // clipboard once the GUI runs.
+  RestartPlan::TakeReadyHandOver();
   const std::string handed_over = RestartPlan::TakeClipboardHandOver();
   if (!handed_over.empty()) TheReporterGui().SetClipboardText(handed_over);
   ReportAction::Settings& settings = s.action.Current();
@@ -139,6 +140,8 @@ void CrashReporter::SetBeforeRestart(std::function<void()> hook) {
 void CrashReporter::SetProgramState(std::function<std::string()> provider) {
   TheState().action.Current().program_state = std::move(provider);
 }
+
+void CrashReporter::ProgramStarted() { RestartPlan::ReportReady(); }
 
 int CrashReporter::ReportCount() { return TheState().action.Count(); }
 

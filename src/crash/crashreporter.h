@@ -72,6 +72,11 @@ public:
   // hands in the windows' (the crash reporter knows nothing of them).
   static void SetProgramState(std::function<std::string()> provider);
 
+  // The program runs, its main window on screen: a restart's new instance
+  // tells the old one, which then ends (start-up hands this to the
+  // application's OnStarted).
+  static void ProgramStarted();
+
   // Reports made in this run.
   static int ReportCount();
   // The crash log's path: the executable's with the extension ".elf".

@@ -69,10 +69,12 @@ void ReportAction::Restart(const std::string& clipboard) {
       // The restart goes on: the new instance matters more than the port.
     }
   }
-  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard) < 0) {
-    // No new instance: this one goes on rather than leave the technician
-    // with none.
-    std::fprintf(stderr, "The program could not be restarted: %s\n", platform::LastErrorText().c_str());
+  std::string why;
+  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard, &why) < 0) {
+    // No new instance that runs: this one goes on (with the copy on the
+    // clipboard) rather than leave the technician with none.
+    if (why.empty()) why = platform::LastErrorText();
+    std::fprintf(stderr, "The program could not be restarted: %s\n", why.c_str());
     return;
   }
   platform::EndProcess(1);

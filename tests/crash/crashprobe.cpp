@@ -4,9 +4,12 @@
 // It never opens a serial port.
 //
 //   crashprobe startup-failure     windows fail to be created: report, exit 1
-//   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th;
-//                                  the instance that finds MARKER is the new
-//                                  one: it writes MARKER.child and waits
+//   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th
+//                                  (copy box ticked); the instance that finds
+//                                  MARKER is the new one: it writes
+//                                  MARKER.child, says it runs and waits (with
+//                                  "die" after MARKER it ends at once); an old
+//                                  one not restarted prints the clipboard
 //   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
 //                                  SEGV by stack overflow (STACK)
 //   crashprobe threads N           N program threads fault at the same moment
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "crash/crashreporter.h"
+#include "crash/core/restart.h"
 #include "crash/reportdialog.h"
 #include "app/startup.h"
 #include "forms/dispatch.h"
@@ -114,6 +118,7 @@ int Restart(int& argc, char** argv) {
   application.OnException = &CrashReporter::Report;
   CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
     if (dialog.RestartButton->Visible()) {
+      dialog.CopyBox->SetChecked(true);
       dialog.RestartButton->Click();
     } else {
       dialog.OkButton->Click();
@@ -122,7 +127,9 @@ int Restart(int& argc, char** argv) {
   for (int i = 0; i < 4; ++i) {
     quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
   }
-  return 3;  // not restarted
+  // Not restarted: what the technician has on the clipboard.
+  std::fputs(QGuiApplication::clipboard()->text().toStdString().c_str(), stdout);
+  return 3;
 }
 
 // In C++ a division by zero is undefined and may be compiled away: the
@@ -246,6 +253,11 @@ int main(int argc, char** argv) {
   // reporter opens descriptors of its own.
   if (mode == "restart" && argc > 2 && ::access(argv[2], F_OK) == 0) {
     WriteChildFacts(argv[2], argc, argv);
+    // "die": a new instance that fails at its start, before its window.
+    if (argc > 3 && std::string(argv[3]) == "die") return 7;
+    // As the program does once its main window is shown.
+    quorvel::crash::RestartPlan::TakeReadyHandOver();
+    quorvel::crash::RestartPlan::ReportReady();
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
   }

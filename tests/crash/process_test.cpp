@@ -192,6 +192,21 @@ TEST_F(ProcessTest, RestartStartsTheSameCommandLineInTheStartDirectoryAndEndsWit
   EXPECT_NE(facts.find("fds 0 1 2\n"), std::string::npos) << facts;
 }
 
+// A new instance that dies at its start leaves the old one running, with
+// the report's copy on the clipboard: the old one ends only once the new
+// one has shown its window.
+TEST_F(ProcessTest, RestartWhoseNewInstanceDiesAtStartKeepsTheOldOne) {
+  const std::string marker = (dir_ / "marker").string();
+  const int status = Run({"restart", marker, "die"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the old instance ended with its new one gone";
+  EXPECT_TRUE(fs::exists(marker + ".child")) << "no new instance was started";
+  const std::string clipboard = ReadFile(dir_ / "out.txt");
+  EXPECT_NE(clipboard.find("Message: ie_BadId"), std::string::npos) << clipboard;
+  EXPECT_NE(clipboard.find("General information"), std::string::npos) << clipboard;
+  EXPECT_EQ(LoggedReports().size(), 4u);
+}
+
 TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
   // A full log from an earlier run: the signal's report keeps it at 32.
   std::string earlier;

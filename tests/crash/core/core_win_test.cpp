@@ -462,6 +462,9 @@ int End(const std::wstring& marker) {
 // The second instance: started with the first one's command line, so it
 // recognises itself by the environment the first one left.
 int RestartSecond(const std::wstring& report, const std::wstring& event_name) {
+  // Up at once: the first instance waits for this word before it ends.
+  RestartPlan::TakeReadyHandOver();
+  RestartPlan::ReportReady();
   const DWORD parent = static_cast<DWORD>(std::wcstoul(_wgetenv(L"QUORVEL_RESTART_PARENT"), nullptr, 10));
   if (HANDLE first = ::OpenProcess(SYNCHRONIZE, FALSE, parent)) {
     ::WaitForSingleObject(first, INFINITE);
