@@ -23,8 +23,8 @@
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are no exceptions:
 // a short report is appended to the crash log with async-signal-safe calls
 // only, and the process dies of the signal as it would have. On Windows the
-// unhandled exception filter writes it beside the log and the next start
-// moves it in (fatalsignal.h).
+// unhandled exception filter adds it to the log with system calls alone and
+// hands the crash on to Windows Error Reporting (fatalsignal.h).
 //
 // Does not: send reports anywhere, filter or suppress repeated reports.
 

@@ -18,8 +18,10 @@
 // half-written log: under the writers' lock (fileio.h) it reads
 // at most the last kMaxTail bytes of the log, writes the kept reports and the
 // new one to a fixed temporary name in the same folder, syncs it, renames it
-// over the log and syncs the folder. A writer killed midway leaves the old
-// log untouched and a stale temporary file that the next writer truncates.
+// over the log and syncs the folder (Windows: renames it to "<log>.new" and
+// copies that into the locked log in place, see fileio_win.cpp). A writer
+// killed midway leaves the old log untouched and a stale temporary file that
+// the next writer truncates (Windows: or a whole "<log>.new" it copies in).
 // The new log keeps the old one's mode. A log that cannot be written is
 // reported as false and nothing else happens; a huge log, or one with
 // foreign text before its reports, is read from its first separator within

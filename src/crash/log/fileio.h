@@ -6,7 +6,7 @@
 // descriptors and names prepared then: no allocation, no locks of the
 // process, EINTR retried. The fatal signal path uses them too, so they are
 // async-signal-safe there. Windows: the calls use the wide paths prepared
-// by LogFolder; the fatal exception path uses only WriteAll.
+// by LogFolder; the fatal exception path uses none of them.
 //
 // The crash log's writer (crashlog.cpp) builds its locked, atomic rewrite
 // from these; what each system does for "not through a link", "durable"
@@ -97,8 +97,10 @@ public:
   // stale file, a link) removed first; never written through a link. With
   // `mode` (an old log's) it gets exactly that mode; with 0 the usual one.
   NativeFile CreateTemp(unsigned mode) noexcept;
-  // Puts the temporary file in place of the log in one step (a reader sees
-  // the old log or the new one, never a mix or none) and makes that durable.
+  // Puts the temporary file in place of the log and makes that durable.
+  // POSIX: in one step (a reader sees the old log or the new one, never a
+  // mix or none). Windows: the log stays the same file, which holds the
+  // lock; the whole new text is copied into it (see fileio_win.cpp).
   bool ReplaceLogWithTemp() noexcept;
   void RemoveTemp() noexcept;
   // The log opened for adding at its end, for the fatal path's last resort:
