@@ -24,6 +24,8 @@ void ReportAction::ShowAndLog(Report& report) {
       report.SetProgramState("Program state: could not be read\n");
     }
   }
+  // The dialog's general section says where the report goes.
+  PlanLog(report);
   forms::Application->Beep(forms::TApplication::TSound::Error);
   report.StartCallStack();
   bool copy = false;
@@ -60,6 +62,14 @@ void ReportAction::LogWithoutDialog(Report& report) {
   if (settings_.program_state) report.SetProgramState("Program state: not read (reported off the GUI thread)\n");
   std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
   TextAndLog(report);
+}
+
+void ReportAction::PlanLog(Report& report) const {
+  const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
+  const LogPlace place = ChooseLogPlace(beside);
+  report.SetLogLine(place.path.empty()
+                        ? "Crash log: not logged in " + beside + ": " + place.note
+                        : "Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
 }
 
 std::string ReportAction::TextAndLog(Report& report) {

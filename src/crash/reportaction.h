@@ -53,6 +53,8 @@ private:
   // Logs the report where ChooseLogPlace says; returns its text, which
   // says where it was logged, or that and why it was not.
   std::string TextAndLog(Report& report);
+  // The report's line saying where it will be logged, before it is shown.
+  void PlanLog(Report& report) const;
   void Restart(const std::string& clipboard);
 
   Settings settings_;
