@@ -3,7 +3,9 @@ without serial-port rights meets it, inside the e2e harness's namespace:
 
 1. the main window comes up; Send Minimum on a port the user may not open
    brings the report dialog; the crash log next to the executable cannot be
-   written and the program goes on; the close box ends it with exit code 0;
+   written, so the report goes to the user's own log
+   (~/.local/state/quorvel/quorvel.elf) and says so, and the program goes
+   on; the close box ends it with exit code 0;
 2. a copy of the installed executable in a folder the user may write to
    logs its report, and the report names the source file and line of the
    program's frames: the stripped executable's debug information is found by
@@ -22,6 +24,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "e2e", "harness"))
@@ -78,7 +81,14 @@ def main() -> int:
                               copy=False, user=NOBODY)
         app = failing_send(session, program, exe)
         assert not os.path.exists(log), f"{log} was written"
-        print("crash log not written, program goes on")
+        own = os.path.join(program.workdir, ".local", "state", "quorvel", os.path.basename(log))
+        deadline = time.monotonic() + 10
+        while not os.path.exists(own) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(own, encoding="latin-1") as f:
+            kept = f.read()
+        assert f"\nCrash log: {own} (the folder of the program cannot be written)\n" in kept, kept
+        print(f"crash log not beside the program but in {own}, program goes on")
         session.display.close_box(app.main)
         code = program.wait(10)
         print("exit code", code)
