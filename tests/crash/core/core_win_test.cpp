@@ -366,6 +366,14 @@ TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
 // The new instance: this process's own command line, its start-up working
 // directory (not the one it has now), its show request, and none of its
 // handles.
+// A new instance that ends before it says it runs: the old one is told so
+// and goes on (Spawn gives -1), instead of ending at once.
+TEST(RestartWin, NewInstanceThatDiesAtStartLeavesTheOldOneRunning) {
+  const Child first({L"--restart-dies"});
+  ASSERT_TRUE(first.started);
+  EXPECT_EQ(first.Wait(), 10u) << "1: the old instance took a dead new one for running";
+}
+
 TEST(RestartWin, NewInstanceGetsCommandLineDirectoryAndShowRequestButNoHandle) {
   TempDir dir;
   const fs::path report = dir / "second.txt";
@@ -498,6 +506,15 @@ int main(int argc, char** argv) {
   const auto narrow = [&](int i) { return std::filesystem::path(wide[i]).string(); };
   if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
   if (role == L"--end" && wide_count == 3) return End(wide[2]);
+  if (role == L"--restart-dies" && wide_count == 2) {
+    // The second instance (started with this command line) ends at once.
+    if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return 5;
+    ::SetEnvironmentVariableW(L"QUORVEL_RESTART_PARENT", L"1");
+    const RestartPlan plan("ignored", 0, nullptr);
+    std::string why;
+    const int pid = plan.Spawn({}, &why);
+    return pid < 0 && why == "the new instance ended at its start" ? 10 : 1;
+  }
   if (role == L"--restart-first" && wide_count == 5) {
     if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return RestartSecond(wide[2], wide[4]);
     return RestartFirst(wide[2], wide[4]);
