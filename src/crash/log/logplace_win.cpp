@@ -11,10 +11,11 @@
 namespace quorvel::crash::platform {
 
 bool FolderWritable(const std::string& path) {
-  // The rewrite's own temporary name, made and gone again at once: it is
-  // the one file besides the log that may be there, and only while a
-  // report is written. A writer holding it now shows the folder writable.
-  const std::wstring temp = Wide(path + ".tmp");
+  // A file beside the log, made and gone again at once, while a report is
+  // being made (not the rewrite's "<log>.tmp", which a writer of another
+  // process may be making this moment). One there already (another
+  // process probing) shows the folder writable too.
+  const std::wstring temp = Wide(path + ".probe");
   HANDLE probe = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
