@@ -24,7 +24,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "e2e", "harness"))
@@ -82,9 +81,7 @@ def main() -> int:
         app = failing_send(session, program, exe)
         assert not os.path.exists(log), f"{log} was written"
         own = os.path.join(program.workdir, ".local", "state", "quorvel", os.path.basename(log))
-        deadline = time.monotonic() + 10
-        while not os.path.exists(own) and time.monotonic() < deadline:
-            time.sleep(0.05)
+        e2e.poll(lambda: os.path.exists(own), 10)
         with open(own, encoding="latin-1") as f:
             kept = f.read()
         assert f"\nCrash log: {own} (the folder of the program cannot be written)\n" in kept, kept

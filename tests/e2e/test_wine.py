@@ -311,10 +311,7 @@ class WineMissingPortTest(WineCase):
         box = self.report_dialog()
         self.display.key("Return")
         self.assertTrue(self.display.wait_closed(box))
-        deadline = time.monotonic() + 10
-        while not os.path.exists(own) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(own), "no log in %LOCALAPPDATA%\\Quorvel:\n" + self.program.log())
+        self.assertTrue(e2e.poll(lambda: os.path.exists(own), 10), "no log in %LOCALAPPDATA%\\Quorvel:\n" + self.program.log())
         with open(own, encoding="latin-1") as f:
             text = f.read()
         self.assertIn("ie_BadId - Specified comport doesn't exist", text)
