@@ -12,6 +12,7 @@
 #include "forms/tradiogroup.h"
 #include "forms/ttimer.h"
 #include "forms/win32/native.h"
+#include "sys/conversionrules_win.h"
 #include "sys/exception.h"
 
 #include <windows.h>
@@ -296,6 +297,40 @@ TEST_F(Win32Port, EditTextIsInTheAnsiCodePageWithQuestionMarksForTheRest) {
   wchar_t shown[8] = {};
   GetWindowTextW(win32::Handle(edit), shown, 8);
   EXPECT_STREQ(shown, L"\u00e9\u20ac");
+}
+
+// On every code page Windows may use as its ANSI code page (GetACP()
+// pretended, each conversion checked against Windows' documented rules):
+// a typed value comes out as its ASCII bytes, a letter beyond ASCII as the
+// page's bytes (UTF-8's with the UTF-8 system code page), and a refused
+// conversion is an error, never an empty box.
+TEST_F(Win32Port, EditTextFollowsEveryCodePageWindowsMayUse) {
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 200, 21);
+  for (const unsigned cp : sys::testing::CodePagesToTry()) {
+    SCOPED_TRACE("ANSI code page " + std::to_string(cp));
+    sys::testing::ConversionRulesChecker checker(cp);
+    SetWindowTextW(win32::Handle(edit), L"4000");
+    EXPECT_EQ(edit->Text(), "4000");
+    SetWindowTextW(win32::Handle(edit), L"\u00c4");
+    const std::string letter = edit->Text();
+    if (cp == CP_UTF8) EXPECT_EQ(letter, "\xc3\x84");
+    if (cp == 1252) EXPECT_EQ(letter, "\xc4");
+    edit->SetText("-12");
+    wchar_t shown[8] = {};
+    GetWindowTextW(win32::Handle(edit), shown, 8);
+    EXPECT_STREQ(shown, L"-12");
+    edit->SetText(letter);
+    EXPECT_EQ(edit->Text(), letter);
+    form->SetCaption("M\u00fcller");
+    EXPECT_EQ(form->Caption(), "M\u00fcller");
+    for (const std::string& violation : checker.Violations()) ADD_FAILURE() << violation;
+  }
+  sys::testing::ConversionRulesChecker refusing(CP_UTF8);
+  SetWindowTextW(win32::Handle(edit), L"4000");
+  refusing.FailCall(1, ERROR_INVALID_FLAGS);
+  EXPECT_THROW(edit->Text(), sys::EInOutError);
+  EXPECT_EQ(edit->Text(), "4000");
 }
 
 TEST_F(Win32Port, MemoKeepsItsLinesExactly) {
