@@ -299,6 +299,30 @@ TEST_F(Win32Port, EditTextIsInTheAnsiCodePageWithQuestionMarksForTheRest) {
   EXPECT_STREQ(shown, L"\u00e9\u20ac");
 }
 
+// The real system code page: scripts/test-wine.sh runs this with 1252
+// (LC_ALL=C.UTF-8) and with 65001 (LC_ALL=hi_IN.UTF-8, UTF-8 as the system
+// code page), every conversion checked against Windows' rules.
+TEST_F(Win32Port, EditTextIsTheSystemCodePagesBytes) {
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 200, 21);
+  const UINT cp = GetACP();
+  RecordProperty("GetACP", static_cast<int>(cp));
+  ASSERT_TRUE(cp == 1252 || cp == CP_UTF8) << "the cases are for 1252 and 65001, not " << cp;
+  sys::testing::ConversionRulesChecker checker;
+  SetWindowTextW(win32::Handle(edit), L"4000");
+  EXPECT_EQ(edit->Text(), "4000");
+  SetWindowTextW(win32::Handle(edit), L"\u00c4");
+  EXPECT_EQ(edit->Text(), cp == CP_UTF8 ? "\xc3\x84" : "\xc4");
+  SetWindowTextW(win32::Handle(edit), L"\u20ac\u4e2d");
+  EXPECT_EQ(edit->Text(), cp == CP_UTF8 ? "\xe2\x82\xac\xe4\xb8\xad" : "\x80?");
+  edit->SetText(cp == CP_UTF8 ? "\xc3\x84" : "\xc4");
+  wchar_t shown[8] = {};
+  GetWindowTextW(win32::Handle(edit), shown, 8);
+  EXPECT_STREQ(shown, L"\u00c4");
+  EXPECT_GT(checker.Calls(), 0);
+  for (const std::string& violation : checker.Violations()) ADD_FAILURE() << violation;
+}
+
 // On every code page Windows may use as its ANSI code page (GetACP()
 // pretended, each conversion checked against Windows' documented rules):
 // a typed value comes out as its ASCII bytes, a letter beyond ASCII as the
