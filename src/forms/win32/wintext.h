@@ -9,6 +9,8 @@
 // sys::EInOutError (the handler that asked ends and the failure is
 // reported), never an empty text.
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,8 @@ std::string Narrow(std::wstring_view wide);
 // The ANSI code page (GetACP()), '?' for what it lacks where it allows one.
 std::string ToAnsiCodePage(std::wstring_view wide);
 std::wstring FromAnsiCodePage(std::string_view bytes);
+
+// The whole text of a window.
+std::wstring WindowText(HWND hwnd);
 
 }  // namespace quorvel::forms::win32
