@@ -411,8 +411,12 @@ TEST_F(Win32Port, EditTextFollowsEveryCodePageWindowsMayUse) {
     EXPECT_EQ(edit->Text(), "4000");
     SetWindowTextW(win32::Handle(edit), L"\u00c4");
     const std::string letter = edit->Text();
-    if (cp == CP_UTF8) EXPECT_EQ(letter, "\xc3\x84");
-    if (cp == 1252) EXPECT_EQ(letter, "\xc4");
+    if (cp == CP_UTF8) {
+      EXPECT_EQ(letter, "\xc3\x84");
+    }
+    if (cp == 1252) {
+      EXPECT_EQ(letter, "\xc4");
+    }
     edit->SetText("-12");
     wchar_t shown[8] = {};
     GetWindowTextW(win32::Handle(edit), shown, 8);
