@@ -81,6 +81,62 @@ protected:
   std::unique_ptr<TForm> form;
 };
 
+// The main form's first showing with each show request a shortcut or a
+// restart may hand the process (STARTUPINFO.wShowWindow), in a copy of
+// this program: a minimised start minimises the application window that
+// owns the task-bar button and hides the form with it, and the button's
+// restore brings the form back normal; a maximised start maximises the
+// form, never the application window.
+TEST(Win32Start, MinimisedStartMinimisesTheApplicationAndTheButtonRestoresTheForm) {
+  struct Case {
+    const char* name;
+    bool request;
+    WORD show;
+    const char* before;
+    const char* after;
+  };
+  const Case kCases[] = {
+      {"no request", false, 0, "application normal, form normal", "application normal, form normal"},
+      {"normal", true, SW_SHOWNORMAL, "application normal, form normal", "application normal, form normal"},
+      {"Run: Minimized", true, SW_SHOWMINNOACTIVE, "application minimized, form hidden",
+       "application normal, form normal"},
+      {"minimised", true, SW_SHOWMINIMIZED, "application minimized, form hidden", "application normal, form normal"},
+      {"Run: Maximized", true, SW_SHOWMAXIMIZED, "application normal, form maximized",
+       "application normal, form maximized"},
+  };
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring out = std::wstring(folder) + L"quorvel-start-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(out.c_str());
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --start-state \"" + out + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (c.request) {
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = c.show;
+    }
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 0u);
+    char text[256] = {};
+    if (FILE* in = _wfopen(out.c_str(), L"r")) {
+      text[fread(text, 1, sizeof text - 1, in)] = '\0';
+      fclose(in);
+    }
+    DeleteFileW(out.c_str());
+    EXPECT_EQ(std::string(text), std::string(c.before) + "\n" + c.after + "\n");
+  }
+}
+
 TEST_F(Win32Port, ArrowsMoveTheChoiceWithinARadioGroupAndWrap) {
   auto* group = new TRadioGroup(form.get());
   group->SetBounds(8, 8, 120, 90);
