@@ -11,6 +11,7 @@
 #include "forms/tmemo.h"
 #include "forms/tradiogroup.h"
 #include "forms/ttimer.h"
+#include "forms/win32/gdicache.h"
 #include "forms/win32/native.h"
 #include "sys/conversionrules_win.h"
 #include "sys/exception.h"
@@ -135,6 +136,34 @@ TEST(Win32Start, MinimisedStartMinimisesTheApplicationAndTheButtonRestoresTheFor
     DeleteFileW(out.c_str());
     EXPECT_EQ(std::string(text), std::string(c.before) + "\n" + c.after + "\n");
   }
+}
+
+// The bitmap "MS Sans Serif" at 96 dpi, its TrueType twin above, where the
+// bitmap face has no strike of the scaled height; and a control's font is
+// made with the face for the screen's dpi.
+TEST_F(Win32Port, MsSansSerifAbove96DpiIsMicrosoftSansSerif) {
+  struct Case {
+    const wchar_t* face;
+    int dpi;
+    const wchar_t* made;
+  };
+  const Case kCases[] = {
+      {L"MS Sans Serif", 96, L"MS Sans Serif"},        {L"MS Sans Serif", 120, L"Microsoft Sans Serif"},
+      {L"MS Sans Serif", 144, L"Microsoft Sans Serif"}, {L"ms sans serif", 120, L"Microsoft Sans Serif"},
+      {L"Courier New", 144, L"Courier New"},            {L"MS Sans Serif", 72, L"MS Sans Serif"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+    EXPECT_EQ(win32::FaceAt(c.face, c.dpi), c.made);
+  }
+  auto* button = new TButton(form.get());
+  button->SetBounds(8, 8, 75, 25);
+  LOGFONTW made{};
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(win32::Handle(button), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(GetObjectW(font, sizeof made, &made), 0);
+  EXPECT_EQ(std::wstring(made.lfFaceName), win32::FaceAt(L"MS Sans Serif", win32::ScreenDpi()));
+  EXPECT_EQ(made.lfHeight, -win32::Scale(11));
 }
 
 TEST_F(Win32Port, ArrowsMoveTheChoiceWithinARadioGroupAndWrap) {
