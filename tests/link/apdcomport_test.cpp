@@ -163,6 +163,9 @@ TEST_F(ComPortTest, FramesArriveWholeAndInOrder) {
   constexpr int kFrames = 1000;
   std::size_t total = 0;
   for (int i = 0; i < kFrames; ++i) total += BuildColorLevelFrame('Y', i % 2, Level::Low, std::to_string(i)).size();
+  // Opened before the reader's time starts: on a loaded machine the opening's
+  // holder scan may take longer than the reader would wait.
+  port.SetOpen(true);
   std::thread reader([&] { arrived = Com(1).Read(total, 20s); });
   for (int i = 0; i < kFrames; ++i) {
     const sys::AnsiString frame = BuildColorLevelFrame('Y', i % 2, Level::Low, std::to_string(i));
@@ -505,6 +508,38 @@ TEST_F(ComPortTest, OpeningRaisesDtrAndRts) {
   EXPECT_EQ(std::count(ioctls.begin(), ioctls.end(), raise), 1) << "DTR and RTS not raised";
   // Nothing lowers them while the port is open.
   for (const auto& [request, lines] : ioctls) EXPECT_NE(request, static_cast<unsigned long>(TIOCMBIC));
+}
+
+// Every device call of an opening goes through the seam, the look at
+// another holder's exclusive mode included: a seam that reports the mode set
+// (as a holder that root passes would) refuses the port.
+class ExclusiveElsewhere final {
+public:
+  ExclusiveElsewhere() { SetPosixCallsForTesting(&kCalls); }
+  ~ExclusiveElsewhere() { SetPosixCallsForTesting(nullptr); }
+  ExclusiveElsewhere(const ExclusiveElsewhere&) = delete;
+  ExclusiveElsewhere& operator=(const ExclusiveElsewhere&) = delete;
+
+private:
+  static int Ioctl(int fd, unsigned long request, void* arg) {
+    if (request == TIOCGEXCL) {
+      *static_cast<int*>(arg) = 1;
+      return 0;
+    }
+    return ::ioctl(fd, request, arg);
+  }
+  static ssize_t Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+  static int Open(const char* path, int flags) { return ::open(path, flags); }
+  static constexpr PosixCalls kCalls{&Open, &Ioctl, &Write};
+};
+
+TEST_F(ComPortTest, ExclusiveModeIsReadThroughTheSeam) {
+  const int fds = testing::OpenFdCount();
+  ExclusiveElsewhere seam;
+  TApdComPort port;
+  EXPECT_EQ(Describe(RaisedBy([&] { port.SetOpen(true); })), kAlreadyOpenText);
+  EXPECT_FALSE(port.Open());
+  EXPECT_EQ(testing::OpenFdCount(), fds);
 }
 
 TEST_F(ComPortTest, WriterTakesEveryQueuedByteAtOnce) {
