@@ -63,10 +63,18 @@ State Read(const std::string& path) {
     state.problems.push_back("cannot read " + path);
     return state;
   }
+  // Damaged lines are dropped and told in one message per reading, naming
+  // the first few: a file of junk is one journal entry, not one a line.
+  constexpr int kNamed = 3;
+  std::string dropped;
+  int dropped_count = 0;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Every line is written whole with its newline: one without is the end
+    // of a file cut short, and its identity may be cut too.
+    const bool whole = !in.eof();
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     std::string com_text;
@@ -78,13 +86,19 @@ State Read(const std::string& path) {
     if (digits) com = com_text[0] - '0';
     const bool taken = std::any_of(state.assignments.begin(), state.assignments.end(),
                                    [&](const Assignment& a) { return a.com == com || a.id == id; });
-    if (com == 0 || id.empty() || !extra.empty() || id != CleanIdentity(id) || taken) {
-      state.problems.push_back(path + ":" + std::to_string(number) + ": line dropped: " +
-                               CleanIdentity(line.substr(0, 120)));
+    if (!whole || com == 0 || id.empty() || !extra.empty() || id != CleanIdentity(id) || taken) {
+      if (++dropped_count <= kNamed) {
+        if (!dropped.empty()) dropped += "; ";
+        dropped += path + ":" + std::to_string(number) + ": line dropped: " + CleanIdentity(line.substr(0, 120));
+      }
       continue;
     }
     state.assignments.push_back({com, id});
   }
+  if (dropped_count > kNamed) {
+    dropped += "; and " + std::to_string(dropped_count - kNamed) + " more damaged lines dropped";
+  }
+  if (dropped_count > 0) state.problems.push_back(dropped);
   std::sort(state.assignments.begin(), state.assignments.end(),
             [](const Assignment& a, const Assignment& b) { return a.com < b.com; });
   return state;

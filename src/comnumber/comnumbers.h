@@ -12,8 +12,9 @@
 // exclusive flock of <state>/com-numbers.lock and replaces the file whole
 // (written beside it, then renamed), so concurrent runs for several
 // adapters plugged at once never give one number twice and a crash never
-// leaves half a file. Lines that do not parse (a damaged file) are dropped
-// and said so; the rest is kept.
+// leaves half a file. Lines that do not parse (a damaged file), and a last
+// line without its newline (a file cut short), are dropped and said so in
+// one message; the rest is kept.
 //
 // The rule itself is Decide (numberpolicy.h); this class keeps the file.
 // It makes no links: the udev rule does, from the number printed.

@@ -95,6 +95,8 @@ TEST_F(ComNumbersTest, AdapterGetsItsOwnOrTheLowestFreeNumber) {
        "line dropped: 9_X"},
       {"a known adapter in a damaged file", {}, "1 A\nzz\n", "A", 0, 1, "1 A\n", "line dropped: zz"},
       {"binary junk", {}, "\x01\x02\xff\xfe\n\x7f", "A", 0, 1, "1 A\n", "line dropped"},
+      {"a truncated last line is no assignment", {}, "1 A\n2 FTDI_FT2", "B", 0, 2, "1 A\n2 B\n",
+       "line dropped: 2_FTDI_FT2"},
       {"a fixed number from a local rule", {}, "1 A\n3 B\n", "C", 3, 3, "1 A\n3 C\n",
        "COM3 taken from B for C by a local udev rule"},
       {"a fixed number moves a known adapter", {}, "1 A\n", "A", 5, 5, "5 A\n", ""},
@@ -122,6 +124,27 @@ TEST_F(ComNumbersTest, AdapterGetsItsOwnOrTheLowestFreeNumber) {
       EXPECT_TRUE(name == "com-numbers" || name == "com-numbers.lock") << name;
     }
   }
+}
+
+// However much of the file is damaged, one message tells it, naming the
+// first few lines.
+TEST_F(ComNumbersTest, DamagedLinesAreToldInOneMessage) {
+  std::string junk = "1 A\n";
+  for (int i = 0; i < 100000; ++i) junk += "junk line " + std::to_string(i) + "\n";
+  SetState(junk);
+  const Outcome outcome = ComNumbers(roots_).Assign("B");
+  EXPECT_EQ(outcome.com, 2);
+  std::size_t dropped = 0;
+  for (const auto& m : outcome.messages) {
+    if (m.find("dropped") != std::string::npos) {
+      ++dropped;
+      EXPECT_NE(m.find(":2: line dropped: junk_line_0"), std::string::npos) << m;
+      EXPECT_NE(m.find("and 99997 more damaged lines dropped"), std::string::npos) << m;
+      EXPECT_LT(m.size(), 1000u);
+    }
+  }
+  EXPECT_EQ(dropped, 1u);
+  EXPECT_EQ(StateText(), std::string(kHeader) + "1 A\n2 B\n");
 }
 
 TEST_F(ComNumbersTest, ListAndForget) {
