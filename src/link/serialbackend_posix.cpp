@@ -238,7 +238,10 @@ Device* OpenDevice(const std::string& name) {
     throw sys::EOutOfMemory();
   }
   if (const int os_error = OpenSteps(*device, name, paths); os_error != 0) {
+    // A stale lock file that stays is named in the report.
+    const std::string refusal = device->uucp_lock->Refusal();
     device.reset();  // released before the error is raised
+    if (os_error == EBUSY && !refusal.empty()) throw EAlreadyOpen(refusal);
     std::rethrow_exception(MakeOpenError(os_error, name));
   }
   return device.release();
