@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace quorvel::link {
@@ -19,27 +20,46 @@ pid_t PidOf(const char* name) {
   return *end == '\0' ? static_cast<pid_t>(pid) : 0;
 }
 
-bool HasOpen(int proc_fd, const char* pid_name, dev_t rdev) {
-  const int fd_dir = ::openat(proc_fd, (std::string(pid_name) + "/fd").c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_dir < 0) return false;  // gone meanwhile, or not ours to look at
-  DIR* dir = ::fdopendir(fd_dir);
-  if (dir == nullptr) {
-    ::close(fd_dir);
-    return false;
-  }
-  bool found = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    struct stat st {};
-    // stat follows the descriptor's link to the file itself; nothing is opened.
-    if (::fstatat(fd_dir, entry->d_name, &st, 0) != 0) continue;
-    if (S_ISCHR(st.st_mode) && st.st_rdev == rdev) {
-      found = true;
-      break;
+// Reads a folder's entries with getdents64 into a buffer of the caller's,
+// calling `each` with every name until it returns true; no allocation.
+template <class Each>
+bool AnyEntry(int dir_fd, Each each) {
+  alignas(8) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir_fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (each(entry)) return true;
     }
   }
-  ::closedir(dir);
+}
+
+// Whether descriptor `name` of an fd folder is the character device. The
+// link is read first: pipes, sockets and anonymous inodes ("pipe:[..]",
+// "socket:[..]", "anon_inode:..") are no device and cost no stat. For a
+// path, statx with AT_STATX_DONT_SYNC takes the type and device number
+// from what the kernel has cached, so a file on a network or FUSE file
+// system whose server does not answer cannot hold the scan up.
+bool IsTheDevice(int fd_dir, const char* name, dev_t rdev) {
+  char target[8];
+  const ssize_t n = ::readlinkat(fd_dir, name, target, sizeof target);
+  if (n <= 0 || target[0] != '/') return false;
+  struct statx stx {};
+  if (::statx(fd_dir, name, AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0) return false;
+  return S_ISCHR(stx.stx_mode) && makedev(stx.stx_rdev_major, stx.stx_rdev_minor) == rdev;
+}
+
+bool HasOpen(int proc_fd, const char* pid_name, dev_t rdev) {
+  char path[32];
+  std::snprintf(path, sizeof path, "%s/fd", pid_name);
+  const int fd_dir = ::openat(proc_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_dir < 0) return false;  // gone meanwhile, or not ours to look at
+  const bool found = AnyEntry(fd_dir, [&](const dirent64* entry) {
+    return entry->d_name[0] != '.' && IsTheDevice(fd_dir, entry->d_name, rdev);
+  });
+  ::close(fd_dir);
   return found;
 }
 
@@ -74,22 +94,16 @@ bool IsTerminalDevice(const std::string& sys, dev_t rdev) {
 pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
   const int proc_fd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc_fd < 0) return 0;
-  DIR* dir = ::fdopendir(proc_fd);
-  if (dir == nullptr) {
-    ::close(proc_fd);
-    return 0;
-  }
   const pid_t self = ::getpid();
   pid_t holder = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  AnyEntry(proc_fd, [&](const dirent64* entry) {
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) return false;
     const pid_t pid = PidOf(entry->d_name);
-    if (pid == 0 || pid == self) continue;
-    if (HasOpen(::dirfd(dir), entry->d_name, rdev)) {
-      holder = pid;
-      break;
-    }
-  }
-  ::closedir(dir);
+    if (pid == 0 || pid == self || !HasOpen(proc_fd, entry->d_name, rdev)) return false;
+    holder = pid;
+    return true;  // the first holder is enough
+  });
+  ::close(proc_fd);
   return holder;
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "countingfuse.h"
 #include "porttestutil.h"
 #include "support/ptypair.h"
 
@@ -100,6 +102,52 @@ TEST(DeviceFacts, HolderFoundInProc) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(OtherProcessHolding("/proc", rdev), 0);
+}
+
+// A process holding a file on a FUSE file system: the scan asks that file
+// system's server nothing, so a server that has stopped answering (a hung
+// sshfs or gvfs) cannot hold it up. Runs in a mount namespace of its own;
+// the limit only bounds a failure.
+TEST(DeviceFacts, ScanAsksNoFileSystemServer) {
+  const auto said = testing::RunInOwnMountNamespace(
+      [] {
+        char dir[] = "/tmp/quorvel-countingfuse-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) return std::string("no folder");
+        std::string result;
+        {
+          testing::CountingFuse fuse(std::string(dir) + "/mnt");
+          if (!fuse.Mounted()) return std::string("no fuse");
+          int ready[2];
+          if (::pipe(ready) != 0) return std::string("no pipe");
+          const pid_t holder = ::fork();
+          if (holder == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = ::open(fuse.FilePath().c_str(), O_RDONLY);
+            const char byte = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+            ::pause();
+            ::_exit(0);
+          }
+          char byte = 0;
+          if (::read(ready[0], &byte, 1) != 1 || byte != 'y') {
+            result = "holder could not open the file";
+          } else {
+            fuse.CountAttributeRequestsOf(static_cast<pid_t>(::gettid()));
+            const pid_t found = OtherProcessHolding("/proc", makedev(1, 250));
+            result = "found " + std::to_string(found) + ", asked the server " +
+                     std::to_string(fuse.AttributeRequests()) + " times";
+          }
+          ::kill(holder, SIGKILL);
+          ::waitpid(holder, nullptr, 0);
+        }
+        ::rmdir((std::string(dir) + "/mnt").c_str());
+        ::rmdir(dir);
+        return result;
+      },
+      /*limit_seconds=*/10);
+  if (!said) GTEST_SKIP() << "needs root";
+  if (*said == "no fuse") GTEST_SKIP() << "no FUSE here";
+  EXPECT_EQ(*said, "found 0, asked the server 0 times");
 }
 
 }  // namespace
