@@ -36,16 +36,12 @@ bool AnyEntry(int dir_fd, Each each) {
   }
 }
 
-// Whether descriptor `name` of an fd folder is the character device. The
-// link is read first: pipes, sockets and anonymous inodes ("pipe:[..]",
-// "socket:[..]", "anon_inode:..") are no device and cost no stat. For a
-// path, statx with AT_STATX_DONT_SYNC takes the type and device number
-// from what the kernel has cached, so a file on a network or FUSE file
-// system whose server does not answer cannot hold the scan up.
+// Whether descriptor `name` of an fd folder is the character device. statx
+// with AT_STATX_DONT_SYNC takes the type and device number from what the
+// kernel has cached, so a file on a network or FUSE file system whose server
+// does not answer cannot hold the scan up; one call per descriptor (reading
+// the link first, to pass over pipes and sockets, costs more than it saves).
 bool IsTheDevice(int fd_dir, const char* name, dev_t rdev) {
-  char target[8];
-  const ssize_t n = ::readlinkat(fd_dir, name, target, sizeof target);
-  if (n <= 0 || target[0] != '/') return false;
   struct statx stx {};
   if (::statx(fd_dir, name, AT_STATX_DONT_SYNC, STATX_TYPE, &stx) != 0) return false;
   return S_ISCHR(stx.stx_mode) && makedev(stx.stx_rdev_major, stx.stx_rdev_minor) == rdev;
@@ -53,6 +49,12 @@ bool IsTheDevice(int fd_dir, const char* name, dev_t rdev) {
 
 bool HasOpen(int proc_fd, const char* pid_name, dev_t rdev) {
   char path[32];
+  // A kernel thread (no program, no descriptors), a process that is ending,
+  // and one whose descriptors this user may not look at all have no program
+  // link to read: passed over for one call, before their fd folder is opened.
+  std::snprintf(path, sizeof path, "%s/exe", pid_name);
+  char exe[1];
+  if (::readlinkat(proc_fd, path, exe, sizeof exe) < 0) return false;
   std::snprintf(path, sizeof path, "%s/fd", pid_name);
   const int fd_dir = ::openat(proc_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_dir < 0) return false;  // gone meanwhile, or not ours to look at

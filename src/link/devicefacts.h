@@ -22,10 +22,10 @@ bool IsTerminalDevice(const std::string& sys, dev_t rdev);
 // The id of a process other than this one that has the character device
 // `rdev` open, found in <proc>/<pid>/fd/*; 0 when none is seen. It stops at
 // the first holder. Processes whose descriptors this user may not look at
-// are passed over. It never waits for a file system: descriptors whose link
-// names no path are skipped unlooked, and the rest are looked at through
-// the kernel's cached attributes (statx, AT_STATX_DONT_SYNC), never asking
-// a file system's server. Allocates nothing.
+// are passed over, and so are kernel threads, each for one call. It never
+// waits for a file system: descriptors are looked at through the kernel's
+// cached attributes (statx, AT_STATX_DONT_SYNC), never asking a file
+// system's server. Allocates nothing.
 pid_t OtherProcessHolding(const std::string& proc, dev_t rdev);
 
 }  // namespace quorvel::link

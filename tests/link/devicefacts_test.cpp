@@ -78,6 +78,10 @@ TEST(DeviceFacts, HolderFoundInAFakeProcTree) {
   proc.Link("4242/fd/1", other.SlavePath());
   proc.Link("4243/fd/7", "/nonexistent/quorvel-gone");  // closed meanwhile
   proc.Write("4244/status", "");                     // no fd folder to look at
+  // Each process runs a program (a kernel thread has no program link).
+  for (const char* pid : {"4242", "4243", "4244", "4245"}) proc.Link(std::string(pid) + "/exe", "/bin/sleep");
+  proc.Link(self + "/exe", "/bin/sleep");
+  proc.Link("4246/fd/3", other.SlavePath());  // a kernel thread: passed over
   EXPECT_EQ(OtherProcessHolding(proc.Path(), RdevOf(other.SlavePath())), 4242);
   EXPECT_EQ(OtherProcessHolding(proc.Path(), RdevOf(pty.SlavePath())), 0);
   proc.Link("4245/fd/3", pty.SlavePath());
