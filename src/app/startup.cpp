@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/endsignals.h"
 #include "app/fontconfiguration.h"
 #include "crash/crashreporter.h"
 #include "forms/tapplication.h"
@@ -87,6 +88,8 @@ int RunProgram(int& argc, char** argv) {
   crash::CrashReporter::SetBeforeRestart([] {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
+  // From here SIGTERM, SIGHUP and SIGINT end the program as File > Exit does.
+  EndOnSignals();
   if (!program.CreateWindows()) return 1;
   try {
     program.Run();
