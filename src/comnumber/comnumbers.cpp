@@ -135,6 +135,42 @@ void Write(const std::string& path, const std::vector<Assignment>& assignments) 
   }
 }
 
+// <run>/com-present: "<identity> <devpath>" for each adapter given a number
+// since boot. An entry whose device is gone from sysfs is dropped when read.
+struct Presence {
+  std::vector<std::pair<std::string, std::string>> entries;  // identity, devpath
+};
+
+Presence ReadPresence(const Roots& roots) {
+  Presence presence;
+  std::ifstream in(roots.run + "/com-present");
+  std::string id;
+  std::string devpath;
+  while (in >> id >> devpath) {
+    struct stat st {};
+    if (devpath.front() == '/' && ::stat((roots.sys + devpath).c_str(), &st) == 0) {
+      presence.entries.emplace_back(id, devpath);
+    }
+  }
+  return presence;
+}
+
+// Best effort: without the record, twins are told apart no more, nothing else.
+void WritePresence(const Roots& roots, const Presence& presence) {
+  if (::mkdir(roots.run.c_str(), 0755) != 0 && errno != EEXIST) return;
+  const std::string path = roots.run + "/com-present";
+  const std::string temp = path + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    for (const auto& [id, devpath] : presence.entries) out << id << ' ' << devpath << '\n';
+    if (!out) {
+      ::unlink(temp.c_str());
+      return;
+    }
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
 }  // namespace
 
 ComNumbers::ComNumbers(Roots roots) : roots_(std::move(roots)) {}
@@ -149,12 +185,12 @@ std::vector<int> ComNumbers::BuiltInPorts() const {
   return ports;
 }
 
-Outcome ComNumbers::Assign(const std::string& id, int fixed) {
+Outcome ComNumbers::Assign(const std::string& id, int fixed, const std::string& fallback_id,
+                           const std::string& devpath) {
   if (id.empty() || id != CleanIdentity(id)) throw std::runtime_error("no usable adapter identity");
   if (fixed != 0 && (fixed < kFirstCom || fixed > kLastCom)) {
     throw std::runtime_error("COM number " + std::to_string(fixed) + " is not one of 1 to 8");
   }
-  Outcome outcome;
   std::unique_ptr<StateLock> lock;
   try {
     lock = std::make_unique<StateLock>(roots_.state);
@@ -163,16 +199,30 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed) {
     // answered; a new one waits for a later event.
     const State state = Read(StatePath());
     const int known = NumberOf(state.assignments, id);
-    if (fixed == 0 && known != 0) return {known, {}};
+    if (fixed == 0 && known != 0) return {known, id, {}};
     throw;
   }
   const State state = Read(StatePath());
-  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed});
+  Presence presence;
+  std::vector<std::string> held_elsewhere;
+  if (!devpath.empty()) {
+    presence = ReadPresence(roots_);
+    std::erase_if(presence.entries, [&](const auto& entry) { return entry.second == devpath; });
+    for (const auto& entry : presence.entries) held_elsewhere.push_back(entry.first);
+  }
+  const std::string fallback = fallback_id == CleanIdentity(fallback_id) ? fallback_id : std::string();
+  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed, fallback}, held_elsewhere);
+  Outcome outcome;
   outcome.com = decision.com;
+  outcome.id = decision.id;
   outcome.messages = state.problems;
   outcome.messages.insert(outcome.messages.end(), decision.messages.begin(), decision.messages.end());
   // Dropped lines go from the file too.
   if (decision.changed || !state.problems.empty()) Write(StatePath(), decision.assignments);
+  if (!devpath.empty()) {
+    presence.entries.emplace_back(decision.id, devpath);
+    WritePresence(roots_, presence);
+  }
   return outcome;
 }
 

@@ -50,8 +50,10 @@ protected:
     root_ = dir;
     roots_.sys = root_ + "/sys";
     roots_.state = root_ + "/var/lib/quorvel";
+    roots_.run = root_ + "/run/quorvel";
     fs::create_directories(roots_.sys + "/class/tty");
     fs::create_directories(root_ + "/var/lib");
+    fs::create_directories(root_ + "/run");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -145,6 +147,32 @@ TEST_F(ComNumbersTest, DamagedLinesAreToldInOneMessage) {
   }
   EXPECT_EQ(dropped, 1u);
   EXPECT_EQ(StateText(), std::string(kHeader) + "1 A\n2 B\n");
+}
+
+// Two adapters sharing a serial number, each plugged in as a device under
+// sysfs: the second, while the first is plugged in, is known by its place
+// and gets its own number; plugged in alone it is the serial number's.
+TEST_F(ComNumbersTest, TwinsPluggedInTogetherEachGetTheirOwnNumber) {
+  const std::string first = "/devices/usb1/1-1/ttyUSB0";
+  const std::string second = "/devices/usb1/1-2/ttyUSB1";
+  fs::create_directories(roots_.sys + first);
+  fs::create_directories(roots_.sys + second);
+  ComNumbers numbers(roots_);
+  Outcome a = numbers.Assign("S", 0, "place-1", first);
+  EXPECT_EQ(a.com, 1);
+  EXPECT_EQ(a.id, "S");
+  Outcome b = numbers.Assign("S", 0, "place-2", second);
+  EXPECT_EQ(b.com, 2);
+  EXPECT_EQ(b.id, "place-2");
+  // The same events again (udevadm trigger): each keeps its number.
+  EXPECT_EQ(numbers.Assign("S", 0, "place-1", first).com, 1);
+  EXPECT_EQ(numbers.Assign("S", 0, "place-2", second).com, 2);
+  // The first unplugged, the second replugged alone: the serial number's.
+  fs::remove_all(roots_.sys + first);
+  b = numbers.Assign("S", 0, "place-2", second);
+  EXPECT_EQ(b.com, 1);
+  EXPECT_EQ(b.id, "S");
+  EXPECT_EQ(StateText(), std::string(kHeader) + "1 S\n2 place-2\n");
 }
 
 TEST_F(ComNumbersTest, ListAndForget) {
