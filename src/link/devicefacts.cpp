@@ -6,11 +6,18 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace quorvel::link {
 namespace {
+
+constexpr std::size_t kMaxScanThreads = 8;
 
 // A decimal entry name as a process id; 0 for anything else.
 pid_t PidOf(const char* name) {
@@ -97,16 +104,46 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
   const int proc_fd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc_fd < 0) return 0;
   const pid_t self = ::getpid();
-  pid_t holder = 0;
-  AnyEntry(proc_fd, [&](const dirent64* entry) {
-    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) return false;
-    const pid_t pid = PidOf(entry->d_name);
-    if (pid == 0 || pid == self || !HasOpen(proc_fd, entry->d_name, rdev)) return false;
-    holder = pid;
-    return true;  // the first holder is enough
-  });
+  std::vector<pid_t> pids;
+  try {
+    pids.reserve(1024);
+    AnyEntry(proc_fd, [&](const dirent64* entry) {
+      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) return false;
+      const pid_t pid = PidOf(entry->d_name);
+      if (pid != 0 && pid != self) pids.push_back(pid);
+      return false;
+    });
+  } catch (const std::bad_alloc&) {
+    ::close(proc_fd);
+    throw;
+  }
+  // The looks are system calls that wait for nothing: with many processes
+  // they are shared out to a few threads, which end with the first holder.
+  std::atomic<std::size_t> next{0};
+  std::atomic<pid_t> holder{0};
+  auto look = [&] {
+    char name[16];
+    for (std::size_t i; holder.load(std::memory_order_relaxed) == 0 && (i = next.fetch_add(1)) < pids.size();) {
+      std::snprintf(name, sizeof name, "%d", static_cast<int>(pids[i]));
+      pid_t none = 0;
+      if (HasOpen(proc_fd, name, rdev)) holder.compare_exchange_strong(none, pids[i]);
+    }
+  };
+  constexpr std::size_t kPerThread = 64;
+  const std::size_t wanted = std::min<std::size_t>({pids.size() / kPerThread + 1, kMaxScanThreads,
+                                                    std::max(1u, std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(look);
+    } catch (const std::exception&) {
+      break;  // fewer helpers, same result
+    }
+  }
+  look();
+  for (std::thread& t : helpers) t.join();
   ::close(proc_fd);
-  return holder;
+  return holder.load();
 }
 
 }  // namespace quorvel::link

@@ -25,7 +25,8 @@ bool IsTerminalDevice(const std::string& sys, dev_t rdev);
 // are passed over, and so are kernel threads, each for one call. It never
 // waits for a file system: descriptors are looked at through the kernel's
 // cached attributes (statx, AT_STATX_DONT_SYNC), never asking a file
-// system's server. Allocates nothing.
+// system's server. With many processes the looks are shared out to up to
+// eight threads of its own, all ended before it returns.
 pid_t OtherProcessHolding(const std::string& proc, dev_t rdev);
 
 }  // namespace quorvel::link
