@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -18,6 +19,9 @@ namespace quorvel::link {
 namespace {
 
 constexpr std::size_t kMaxScanThreads = 8;
+constexpr std::size_t kLookedAtBetweenEstimates = 64;
+// The looking left that is worth one more thread.
+constexpr std::chrono::microseconds kWorthAHelper{1000};
 
 // A decimal entry name as a process id; 0 for anything else.
 pid_t PidOf(const char* name) {
@@ -117,30 +121,43 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
     ::close(proc_fd);
     throw;
   }
-  // The looks are system calls that wait for nothing: with many processes
-  // they are shared out to a few threads, which end with the first holder.
-  std::atomic<std::size_t> next{0};
+  // The looks are system calls that wait for nothing. They are made here
+  // alone while the rest would be quick; once the time spent so far says the
+  // rest would take long (many processes this user may look into), helper
+  // threads share them out. All end with the first holder.
   std::atomic<pid_t> holder{0};
-  auto look = [&] {
+  std::atomic<std::size_t> next{0};
+  auto look_at = [&](std::size_t i) {
     char name[16];
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(pids[i]));
+    pid_t none = 0;
+    if (HasOpen(proc_fd, name, rdev)) holder.compare_exchange_strong(none, pids[i]);
+  };
+  auto look = [&] {
     for (std::size_t i; holder.load(std::memory_order_relaxed) == 0 && (i = next.fetch_add(1)) < pids.size();) {
-      std::snprintf(name, sizeof name, "%d", static_cast<int>(pids[i]));
-      pid_t none = 0;
-      if (HasOpen(proc_fd, name, rdev)) holder.compare_exchange_strong(none, pids[i]);
+      look_at(i);
     }
   };
-  constexpr std::size_t kPerThread = 64;
-  const std::size_t wanted = std::min<std::size_t>({pids.size() / kPerThread + 1, kMaxScanThreads,
-                                                    std::max(1u, std::thread::hardware_concurrency())});
   std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < wanted; ++t) {
-    try {
-      helpers.emplace_back(look);
-    } catch (const std::exception&) {
-      break;  // fewer helpers, same result
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t helpers_at_most =
+      std::min<std::size_t>(kMaxScanThreads, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  for (std::size_t done = 1;; ++done) {
+    const std::size_t i = next.fetch_add(1);
+    if (i >= pids.size() || holder.load(std::memory_order_relaxed) != 0) break;
+    look_at(i);
+    if (!helpers.empty() || done % kLookedAtBetweenEstimates != 0) continue;
+    const auto left = pids.size() - std::min(pids.size(), i + 1);
+    const auto rest = (std::chrono::steady_clock::now() - start) * static_cast<long>(left) / static_cast<long>(done);
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(rest / kWorthAHelper), helpers_at_most);
+    for (std::size_t t = 0; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(look);
+      } catch (const std::exception&) {
+        break;  // fewer helpers, same result
+      }
     }
   }
-  look();
   for (std::thread& t : helpers) t.join();
   ::close(proc_fd);
   return holder.load();
