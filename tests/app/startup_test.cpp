@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 
 #include <chrono>
 #include <cstdint>
@@ -190,6 +191,7 @@ TEST_F(StartupTest, EndSignalsEndTheProgramAsExitDoes) {
     EXPECT_NO_THROW(again.SetOpen(true));
     EXPECT_TRUE(reports_.empty());
   }
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
 }
 
 // The close box during the first pacing wait of a ticked sequence: the
