@@ -58,14 +58,22 @@ bool IsTheDevice(int fd_dir, const char* name, dev_t rdev) {
   return S_ISCHR(stx.stx_mode) && makedev(stx.stx_rdev_major, stx.stx_rdev_minor) == rdev;
 }
 
-bool HasOpen(int proc_fd, const char* pid_name, dev_t rdev) {
+bool HasOpen(int proc_fd, const char* pid_name, dev_t rdev, uid_t euid) {
   char path[32];
-  // A kernel thread (no program, no descriptors), a process that is ending,
-  // and one whose descriptors this user may not look at all have no program
-  // link to read: passed over for one call, before their fd folder is opened.
-  std::snprintf(path, sizeof path, "%s/exe", pid_name);
-  char exe[1];
-  if (::readlinkat(proc_fd, path, exe, sizeof exe) < 0) return false;
+  if (euid != 0) {
+    // An ordinary user may look only into processes of its own: another
+    // user's (a kernel thread is root's) is passed over for one stat of its
+    // /proc folder, whose owner is the process's user.
+    struct stat st {};
+    if (::fstatat(proc_fd, pid_name, &st, 0) != 0 || st.st_uid != euid) return false;
+  } else {
+    // A kernel thread (no program, no descriptors) and a process that is
+    // ending have no program link to read: passed over for one call, before
+    // their fd folder is opened.
+    std::snprintf(path, sizeof path, "%s/exe", pid_name);
+    char exe[1];
+    if (::readlinkat(proc_fd, path, exe, sizeof exe) < 0) return false;
+  }
   std::snprintf(path, sizeof path, "%s/fd", pid_name);
   const int fd_dir = ::openat(proc_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_dir < 0) return false;  // gone meanwhile, or not ours to look at
@@ -108,6 +116,7 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
   const int proc_fd = ::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc_fd < 0) return 0;
   const pid_t self = ::getpid();
+  const uid_t euid = ::geteuid();
   std::vector<pid_t> pids;
   try {
     pids.reserve(1024);
@@ -131,7 +140,7 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
     char name[16];
     std::snprintf(name, sizeof name, "%d", static_cast<int>(pids[i]));
     pid_t none = 0;
-    if (HasOpen(proc_fd, name, rdev)) holder.compare_exchange_strong(none, pids[i]);
+    if (HasOpen(proc_fd, name, rdev, euid)) holder.compare_exchange_strong(none, pids[i]);
   };
   auto look = [&] {
     for (std::size_t i; holder.load(std::memory_order_relaxed) == 0 && (i = next.fetch_add(1)) < pids.size();) {

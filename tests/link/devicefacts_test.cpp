@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "asnobody.h"
 #include "countingfuse.h"
 #include "porttestutil.h"
 #include "support/ptypair.h"
@@ -106,6 +107,39 @@ TEST(DeviceFacts, HolderFoundInProc) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(OtherProcessHolding("/proc", rdev), 0);
+}
+
+// An ordinary user finds a holder among its own processes, passing over
+// everyone else's.
+TEST(DeviceFacts, OrdinaryUserFindsItsOwnHolder) {
+  test::PtyPair pty;
+  const dev_t rdev = RdevOf(pty.SlavePath());
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0);
+  const std::string path = pty.SlavePath();
+  const auto said = testing::RunAsNobody([&] {
+    int ready[2];
+    if (::pipe(ready) != 0) return std::string("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // As a process of the user's session is: one that changed its user
+      // is not, and then only root may look into it.
+      ::prctl(PR_SET_DUMPABLE, 1);
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+      const char byte = fd >= 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte = 0;
+    const bool opened = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    const pid_t found = OtherProcessHolding("/proc", rdev);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!opened) return std::string("the child could not open the device");
+    return found == child ? std::string("found") : "found " + std::to_string(found);
+  });
+  if (!said) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(*said, "found");
 }
 
 // A process holding a file on a FUSE file system: the scan asks that file
