@@ -173,16 +173,18 @@ TEST_F(StartupTest, EndSignalsEndTheProgramAsExitDoes) {
     EndOnSignals();
     ASSERT_TRUE(program.CreateWindows());
     std::string wire;
-    std::string lock_path;
+    const std::string lock_path = quorvel::test::TestLockDir() + "/LCK.." + link::UucpLock::NameFor(pty_.SlavePath());
+    bool locked_while_open = false;
     QTimer::singleShot(0, [&] {
       ui::main->Send->Click();  // opens the port
       wire = pty_.Read(3, milliseconds(2000));
-      lock_path = "/var/lock/LCK.." + link::UucpLock::NameFor(pty_.SlavePath());
+      locked_while_open = std::filesystem::exists(lock_path);
       ::kill(::getpid(), signal);
     });
     EXPECT_EQ(program.Run(), 0);
     program.DestroyWindows();
     EXPECT_EQ(wire, std::string("\x02" "0\x03"));
+    EXPECT_TRUE(locked_while_open) << lock_path;
     EXPECT_FALSE(std::filesystem::exists(lock_path)) << lock_path;
     int exclusive = -1;
     EXPECT_EQ(::ioctl(pty_.SlaveFd(), TIOCGEXCL, &exclusive), 0);

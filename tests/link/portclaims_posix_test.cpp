@@ -251,8 +251,10 @@ TEST_F(PortClaimsTest, StaleLockThatCannotBeRemovedIsNamed) {
     return Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); }));
   });
   if (!said) GTEST_SKIP() << "needs root and the user nobody";
-  EXPECT_EQ(*said, std::string(kAlreadyOpenText).substr(0, std::strlen(kAlreadyOpenText) - 1) + "\nThe lock file " + LockOf(1) + " (owner root) names process " +
-                       std::to_string(gone) + ", which is not running, and cannot be removed: Operation not permitted.\"");
+  // The usual words without their closing quote, then the second line.
+  const std::string usual = std::string(kAlreadyOpenText).substr(0, std::strlen(kAlreadyOpenText) - 1);
+  EXPECT_EQ(*said, usual + "\nThe lock file " + LockOf(1) + " (owner root) names process " + std::to_string(gone) +
+                       ", which is not running, and cannot be removed: Operation not permitted.\"");
   EXPECT_EQ(ReadFile(LockOf(1)), LockText(gone));
 }
 
