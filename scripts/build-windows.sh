@@ -38,15 +38,22 @@ configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH
 # The toolchain is fixed when the build folder is made.
 [[ -f $build/CMakeCache.txt ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 cmake -S . -B "$build" "${configure[@]}" >/dev/null
+exe=$build/quorvel.exe
+# An executable that holds another commit's time is linked anew (the sources
+# may be the same: the time is not).
+stamp=$build/quorvel.exe.epoch
+if [[ -f $exe && $(cat "$stamp" 2>/dev/null) != "$SOURCE_DATE_EPOCH" ]]; then
+  rm -f "$exe"
+fi
 cmake --build "$build" -j"${QUORVEL_JOBS:-8}" --target quorvel
 
-exe=$build/quorvel.exe
 # The debug information goes beside the executable, linked to it by name
 # (once per link: an executable not linked anew has it done already).
 if ! "$prefix-objdump" -h "$exe" | grep -q '\.gnu_debuglink'; then
   "$prefix-objcopy" --only-keep-debug "$exe" "$exe.debug"
   "$prefix-strip" --strip-all "$exe"
   "$prefix-objcopy" --add-gnu-debuglink="$exe.debug" "$exe"
+  echo "$SOURCE_DATE_EPOCH" >"$stamp"
 fi
 echo "built $exe ($(stat -c %s "$exe") bytes)"
 
