@@ -27,7 +27,7 @@ scratch=$(mktemp -d /tmp/quorvel-reproducible.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 copy=$scratch/another/place/quorvel-copy
 mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xmf - -C "$copy"
+git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xmf - -C "$copy"
 
 log() { printf '%s\n' "$*"; }
 run_logged() {  # name command...: runs it, its output into a log shown on failure
