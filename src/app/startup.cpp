@@ -13,6 +13,7 @@
 #include "ui/commsdlg.h"
 #include "ui/helpdlg.h"
 #include "ui/main.h"
+#include "ui/programstate.h"
 #include "ui/wait_u.h"
 
 namespace quorvel::app {
@@ -88,6 +89,8 @@ int RunProgram(int& argc, char** argv) {
   crash::CrashReporter::SetBeforeRestart([] {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
+  crash::CrashReporter::SetProgramState(&ui::DescribeProgramState);
+  program.Application().OnStarted = &crash::CrashReporter::ProgramStarted;
   // From here SIGTERM, SIGHUP and SIGINT end the program as File > Exit does.
   EndOnSignals();
   if (!program.CreateWindows()) return 1;
@@ -101,6 +104,7 @@ int RunProgram(int& argc, char** argv) {
   }
   program.DestroyWindows();
   crash::CrashReporter::SetBeforeRestart({});
+  crash::CrashReporter::SetProgramState({});
   return 0;
 }
 
