@@ -35,6 +35,8 @@ namespace qt {
 class NativeApp;
 // A form's top-level widget, handing its events to the form.
 class FormWindow;
+// The command line handed to the QApplication (displaychoice.h).
+class PlatformArguments;
 
 // Applies font and font color to a widget (color as window text, text and
 // button text, so every kind of control shows it).
@@ -48,6 +50,7 @@ void TagForm(QWidget* window, TForm* form);
 }  // namespace qt
 
 struct TApplication::Impl {
+  std::unique_ptr<qt::PlatformArguments> arguments;  // outlives app, which keeps them
   std::unique_ptr<qt::NativeApp> app;
   ~Impl();
 };

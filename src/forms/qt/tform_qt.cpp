@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quorvel::forms {
 
@@ -487,6 +488,13 @@ void TForm::Show() {
     // stay off it (asked anew at every mapping; managers drop the state of
     // a window that goes away).
     if (!IsMainForm(this)) qt::SetSkipTaskbar(window);
+    if (qt::OnX11()) {
+      // Under a scale factor Qt asks the manager for a resize step of a
+      // whole logical pixel from a base size of -1 logical pixel, which some
+      // managers (fluxbox) turn into a window 65535 pixels wide. No base.
+      window->winId();
+      window->windowHandle()->setBaseSize(QSize(0, 0));
+    }
     const bool first = !impl_->shown_before;
     if (first) {
       PlanFirstShowing(this);
