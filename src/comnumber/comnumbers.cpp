@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "comnumber/adapteridentity.h"
+#include "comnumber/numberpolicy.h"
 
 namespace quorvel::comnumber {
 namespace {
@@ -120,13 +121,6 @@ void Write(const std::string& path, const std::vector<Assignment>& assignments) 
   }
 }
 
-int NumberOf(const std::vector<Assignment>& assignments, const std::string& id) {
-  for (const Assignment& a : assignments) {
-    if (a.id == id) return a.com;
-  }
-  return 0;
-}
-
 }  // namespace
 
 ComNumbers::ComNumbers(Roots roots) : roots_(std::move(roots)) {}
@@ -158,43 +152,13 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed) {
     if (fixed == 0 && known != 0) return {known, {}};
     throw;
   }
-  State state = Read(StatePath());
+  const State state = Read(StatePath());
+  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed});
+  outcome.com = decision.com;
   outcome.messages = state.problems;
-  auto& list = state.assignments;
-  const int known = NumberOf(list, id);
-  if (fixed != 0) {
-    if (known == fixed && state.problems.empty()) return {fixed, {}};
-    for (auto it = list.begin(); it != list.end();) {
-      if (it->id != id && it->com == fixed) {
-        outcome.messages.push_back("COM" + std::to_string(fixed) + " taken from " + it->id +
-                                   " for " + id + " by a local udev rule");
-      }
-      it = (it->id == id || it->com == fixed) ? list.erase(it) : it + 1;
-    }
-    list.push_back({fixed, id});
-    outcome.com = fixed;
-  } else if (known != 0) {
-    outcome.com = known;
-    if (state.problems.empty()) return outcome;
-  } else {
-    const std::vector<int> built_in = BuiltInPorts();
-    for (int com = kFirstCom; com <= kLastCom && outcome.com == 0; ++com) {
-      const bool held = std::any_of(list.begin(), list.end(), [&](const Assignment& a) { return a.com == com; });
-      const bool port = std::find(built_in.begin(), built_in.end(), com) != built_in.end();
-      if (!held && !port) outcome.com = com;
-    }
-    if (outcome.com == 0) {
-      outcome.messages.push_back("no COM number for " + id +
-                                 ": COM1 to COM8 are all taken (quorvel-com-number --list shows them, "
-                                 "--forget ID frees one)");
-      if (state.problems.empty()) return outcome;
-    } else {
-      list.push_back({outcome.com, id});
-      outcome.messages.push_back("COM" + std::to_string(outcome.com) + " given to " + id);
-    }
-  }
-  std::sort(list.begin(), list.end(), [](const Assignment& a, const Assignment& b) { return a.com < b.com; });
-  Write(StatePath(), list);
+  outcome.messages.insert(outcome.messages.end(), decision.messages.begin(), decision.messages.end());
+  // Dropped lines go from the file too.
+  if (decision.changed || !state.problems.empty()) Write(StatePath(), decision.assignments);
   return outcome;
 }
 

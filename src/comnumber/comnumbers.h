@@ -15,25 +15,19 @@
 // leaves half a file. Lines that do not parse (a damaged file) are dropped
 // and said so; the rest is kept.
 //
+// The rule itself is Decide (numberpolicy.h); this class keeps the file.
 // It makes no links: the udev rule does, from the number printed.
 
 #include <string>
 #include <vector>
 
-namespace quorvel::comnumber {
+#include "comnumber/numberpolicy.h"
 
-constexpr int kFirstCom = 1;
-constexpr int kLastCom = 8;
+namespace quorvel::comnumber {
 
 struct Roots {
   std::string sys = "/sys";
   std::string state = "/var/lib/quorvel";
-};
-
-struct Assignment {
-  int com = 0;
-  std::string id;
-  bool operator==(const Assignment&) const = default;
 };
 
 struct Outcome {

@@ -1,7 +1,7 @@
 #pragma once
-// The seam between the shared port logic (serialport.cpp: queue, states,
-// writer thread) and one operating system. serialport_posix.cpp and
-// serialport_win.cpp each define exactly these functions; CMake compiles one
+// The seam between the shared port logic (apdcomport.cpp: queue, states,
+// writer thread) and one operating system. serialbackend_posix.cpp and
+// serialbackend_win.cpp each define exactly these functions; CMake compiles one
 // of them. Private to the link layer.
 
 #include <cstddef>

@@ -48,7 +48,8 @@ int UucpLock::Take() {
   const pid_t self = ::getpid();
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(self));
-  // Two rounds: one to find and remove a stale file, one to take its place.
+  // Up to three rounds: each takes the lock or removes a stale file in its
+  // way; the third allows for one more stale file put there meanwhile.
   for (int round = 0; round < 3; ++round) {
     const std::string temp = dir_ + "/LTMP." + std::to_string(self) + "." +
                              std::to_string(g_serial.fetch_add(1));

@@ -3,6 +3,7 @@
 #include "forms/mnemonic.h"
 #include "forms/placement.h"
 #include "forms/radioarrow.h"
+#include "forms/radiolayout.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,34 @@ TEST(RadioArrowRule, ArrowKeysGoRoundTheGroup) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RadioArrowTarget(c.focused, c.count, c.key), c.expected);
+  }
+}
+
+TEST(RadioLayoutRule, ItemsShareTheHeightBelowTheCaptionEvenly) {
+  struct Case {
+    const char* name;
+    TSize group;
+    int text_height;
+    int count;
+    int index;
+    TRect expected;
+  };
+  const Case kCases[] = {
+      {"first of four, remainder 3 split", {185, 105}, 13, 4, 0, {8, 15, 175, 21}},
+      {"last of four, one step per item", {185, 105}, 13, 4, 3, {8, 78, 175, 21}},
+      {"no remainder: right below the caption", {100, 50}, 13, 2, 1, {8, 30, 90, 16}},
+      {"remainder 1 of 3: nothing above", {50, 28}, 13, 3, 2, {8, 20, 40, 3}},
+      {"remainder 2 of 3: one above", {50, 29}, 13, 3, 2, {8, 21, 40, 3}},
+      {"taller font moves the items down", {100, 50}, 16, 2, 0, {8, 17, 90, 14}},
+      {"group lower than the caption", {100, 10}, 13, 2, 1, {8, 14, 90, 0}},
+      {"group narrower than the margins", {5, 50}, 13, 1, 0, {8, 14, 0, 32}},
+      {"no items", {100, 50}, 13, 0, 0, {}},
+      {"index past the items", {100, 50}, 13, 2, 2, {}},
+      {"negative index", {100, 50}, 13, 2, -1, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RadioItemBounds(c.group, c.text_height, c.count, c.index), c.expected);
   }
 }
 

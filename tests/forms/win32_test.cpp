@@ -230,6 +230,79 @@ TEST_F(Win32Port, FirstShowingIsCentredLaterOnesComeBackWhereLeft) {
   placed.Hide();
 }
 
+// Every showing of the program's windows, as the technician goes through
+// them: the first one centred on the work area (or at the designed place),
+// each later one where the window was when it went away, also when
+// something moved the hidden window in between (a change of the display
+// does), and never at the designed place again.
+TEST_F(Win32Port, EachShowingPlacesTheWindowWhereTheRuleSays) {
+  struct Case {
+    const char* name;
+    TFormBorderStyle border;
+    bool outer;
+    int width;
+    int height;
+    bool designed;
+  };
+  const Case kCases[] = {
+      {"main window: outer size, designed place", bsSizeable, true, 474, 471, true},
+      {"alarms: outer size", bsSizeable, true, 269, 303, false},
+      {"port setup: dialog", bsDialog, false, 241, 256, false},
+      {"help: dialog", bsDialog, false, 745, 669, false},
+      {"wait: no border", bsNone, false, 284, 74, false},
+  };
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const auto at = [](const TForm& shown) {
+    const RECT outer = WindowRect(shown);
+    return POINT{outer.left, outer.top};
+  };
+  const auto move_to = [](const TForm& moved, int x, int y) {
+    SetWindowPos(win32::FormHandle(&moved), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TForm shown(nullptr);
+    shown.SetBorderStyle(c.border);
+    if (c.outer) {
+      shown.SetOuterSize(c.width, c.height);
+    } else {
+      shown.SetClientSize(c.width, c.height);
+    }
+    if (c.designed) shown.SetDesignedPosition(605, 242);
+    // Before the first showing the window lies elsewhere: the showing moves it.
+    move_to(shown, 3, 5);
+    shown.Show();
+    const RECT outer = WindowRect(shown);
+    const POINT first = at(shown);
+    if (c.designed) {
+      EXPECT_EQ(first.x, 605);
+      EXPECT_EQ(first.y, 242);
+    } else {
+      EXPECT_EQ(first.x, work.left + (work.right - work.left - (outer.right - outer.left)) / 2);
+      EXPECT_EQ(first.y, work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2);
+    }
+    // Dragged, closed, moved while hidden, shown again: where it was left.
+    move_to(shown, 40, 30);
+    shown.Close();
+    ASSERT_FALSE(shown.Visible());
+    move_to(shown, 7, 9);
+    shown.Show();
+    POINT again = at(shown);
+    EXPECT_EQ(again.x, 40);
+    EXPECT_EQ(again.y, 30);
+    // And once more from the next place it was left at.
+    move_to(shown, 61, 52);
+    shown.Hide();
+    move_to(shown, 1, 1);
+    shown.Show();
+    again = at(shown);
+    EXPECT_EQ(again.x, 61);
+    EXPECT_EQ(again.y, 52);
+    shown.Hide();
+  }
+}
+
 TEST_F(Win32Port, FocusGoesToTheActiveControlFirstThenBackToTheLastOne) {
   auto* first = new TButton(form.get());
   first->SetBounds(8, 8, 80, 25);

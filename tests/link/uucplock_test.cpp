@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "asnobody.h"
 #include "porttestutil.h"
 
 namespace quorvel::link {
@@ -66,6 +67,26 @@ TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
     EXPECT_EQ(files, c.taken != 0 ? 1u : 0u) << "temporary file left";
   }
+}
+
+// A live owner this user may not signal (kill(pid, 0) fails with EPERM) is
+// still alive: its lock is honoured, not taken for stale. Root may signal
+// anyone, so the taker runs as nobody, against a lock of pid 1. The folder
+// is writable by all and not sticky, so a taker that judged the lock stale
+// could remove it.
+TEST(UucpLock, OwnerThatCannotBeSignalledIsAlive) {
+  testing::TempDir dir;
+  dir.Write("LCK..ttyUSB0", LockText(1));
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string path = dir.Path() + "/LCK..ttyUSB0";
+  const auto said = testing::RunAsNobody([&] {
+    UucpLock lock(dir.Path(), "ttyUSB0");
+    const int taken = lock.Take();
+    return std::to_string(taken) + (lock.Held() ? " held" : " not held");
+  });
+  if (!said) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(*said, std::to_string(EBUSY) + " not held");
+  EXPECT_EQ(ReadFile(path), LockText(1));
 }
 
 TEST(UucpLock, ReleaseLeavesALockThatIsNoLongerOurs) {

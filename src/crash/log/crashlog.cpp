@@ -60,6 +60,36 @@ bool AppendAtEnd(LogFolder& folder, std::string_view entry, char* buffer) noexce
   return log.Valid() && WriteAll(log.Get(), entry.data(), entry.size());
 }
 
+enum class Rewrite { kDone, kNotOurs, kFailed };
+
+// The rewrite under the writers' lock, which the caller holds: the newest
+// reports of the old log and the entry written to the temporary file, which
+// then replaces the log. A path that holds what is not ours is left as it
+// is, and the report is not logged. A failed rewrite leaves no temporary file.
+Rewrite RewriteWithEntry(LogFolder& folder, std::string_view entry, char* buffer) noexcept {
+  const Tail old = ReadTail(folder, buffer);
+  const std::string_view tail(buffer, old.size);
+  if (!old.Ours(tail)) return Rewrite::kNotOurs;
+  const std::string_view kept = tail.substr(LogFormat::KeptStart(tail, LogFormat::kKeepBeforeAppend));
+
+  bool written = false;
+  {
+    // Under the lock the temporary name is ours: whatever is there (a stale
+    // file of a writer that was killed, or a link) goes first. The old
+    // log's mode goes over to the new one.
+    const FileDescriptor temp(folder.CreateTemp(old.existing.mode));
+    if (temp.Valid()) {
+      written = WriteAll(temp.Get(), kept.data(), kept.size());
+      // A last report cut short before its newline: the new one starts a line.
+      if (written && !kept.empty() && kept.back() != '\n') written = WriteAll(temp.Get(), "\n", 1);
+      written = written && WriteAll(temp.Get(), entry.data(), entry.size()) && SyncFile(temp.Get());
+    }
+  }
+  if (written && folder.ReplaceLogWithTemp()) return Rewrite::kDone;
+  folder.RemoveTemp();
+  return Rewrite::kFailed;
+}
+
 }  // namespace
 
 std::string LogFormat::FormatEntry(std::string_view report) {
@@ -149,44 +179,15 @@ bool CrashLog::Append(std::string_view report) const {
 
 bool CrashLog::AppendEntry(LogFolder& folder, std::string_view entry, char* buffer, int lock_tries) noexcept {
   if (!folder.Valid()) return false;
-  bool locked = lock_tries == 0 && folder.Lock(/*wait=*/true);
-  for (int i = 0; i < lock_tries && !locked; ++i) {
-    locked = folder.Lock(/*wait=*/false);
-    if (!locked) PauseMilliseconds(kLockPauseMilliseconds);
-  }
   const bool fallback = lock_tries > 0;
-  if (!locked) return fallback && AppendAtEnd(folder, entry, buffer);
-
-  // The newest reports of the old log, unless the path holds what is not
-  // ours: that is left as it is, and the report is not logged.
-  const Tail old = ReadTail(folder, buffer);
-  const std::string_view tail(buffer, old.size);
-  if (!old.Ours(tail)) {
-    folder.Unlock();
-    return false;
-  }
-  const std::string_view kept = tail.substr(LogFormat::KeptStart(tail, LogFormat::kKeepBeforeAppend));
-
-  bool written = false;
+  Rewrite rewrite = Rewrite::kFailed;
   {
-    // Under the lock the temporary name is ours: whatever is there (a stale
-    // file of a writer that was killed, or a link) goes first. The old
-    // log's mode goes over to the new one.
-    const FileDescriptor temp(folder.CreateTemp(old.existing.mode));
-    if (temp.Valid()) {
-      written = WriteAll(temp.Get(), kept.data(), kept.size());
-      // A last report cut short before its newline: the new one starts a line.
-      if (written && !kept.empty() && kept.back() != '\n') written = WriteAll(temp.Get(), "\n", 1);
-      written = written && WriteAll(temp.Get(), entry.data(), entry.size()) && SyncFile(temp.Get());
-    }
+    const ScopedLogLock lock(folder, lock_tries, kLockPauseMilliseconds);
+    if (lock.Held()) rewrite = RewriteWithEntry(folder, entry, buffer);
   }
-  if (written && folder.ReplaceLogWithTemp()) {
-    folder.Unlock();
-    return true;
-  }
-  folder.RemoveTemp();
-  folder.Unlock();
-  return fallback && AppendAtEnd(folder, entry, buffer);
+  // Not locked, or the rewrite failed: the fallback adds the entry without the lock.
+  if (rewrite == Rewrite::kFailed) return fallback && AppendAtEnd(folder, entry, buffer);
+  return rewrite == Rewrite::kDone;
 }
 
 }  // namespace quorvel::crash

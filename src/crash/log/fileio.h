@@ -109,4 +109,31 @@ private:
   std::unique_ptr<Native> native_;
 };
 
+// Holds a LogFolder's writers' lock for exactly its own lifetime: the
+// constructor takes it, the destructor gives it back, so no path out of a
+// writer leaves it held. `tries` 0 waits until the lock is free; otherwise
+// it is tried that many times, `pause_milliseconds` apart, and Held() says
+// whether it was had. Makes only the LogFolder's allocation-free calls.
+class ScopedLogLock final {
+public:
+  ScopedLogLock(LogFolder& folder, int tries, unsigned pause_milliseconds) noexcept : folder_(folder) {
+    held_ = tries == 0 && folder_.Lock(/*wait=*/true);
+    for (int i = 0; i < tries && !held_; ++i) {
+      held_ = folder_.Lock(/*wait=*/false);
+      if (!held_) PauseMilliseconds(pause_milliseconds);
+    }
+  }
+  ~ScopedLogLock() {
+    if (held_) folder_.Unlock();
+  }
+  ScopedLogLock(const ScopedLogLock&) = delete;
+  ScopedLogLock& operator=(const ScopedLogLock&) = delete;
+
+  bool Held() const noexcept { return held_; }
+
+private:
+  LogFolder& folder_;
+  bool held_ = false;
+};
+
 }  // namespace quorvel::crash

@@ -3,6 +3,7 @@
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 #include "forms/radioarrow.h"
+#include "forms/radiolayout.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -73,18 +74,11 @@ void RadioGroupWidget::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void RadioGroupWidget::ArrangeItems() {
-  if (buttons.empty()) return;
-  // One column: the height below the caption line is shared evenly, the
-  // remainder split above and below; items start 8 px in from the left.
   const int count = static_cast<int>(buttons.size());
   const int text_height = QFontMetrics(font()).height();
-  const int usable = std::max(height() - text_height - 5, 0);
-  const int item_height = usable / count;
-  const int top = text_height + 1 + (usable % count) / 2;
-  const int item_width = std::max(width() - 10, 0);
   for (int i = 0; i < count; ++i) {
-    buttons[static_cast<std::size_t>(i)]->setGeometry(8, top + i * item_height, item_width,
-                                                      item_height);
+    const TRect at = RadioItemBounds({width(), height()}, text_height, count, i);
+    buttons[static_cast<std::size_t>(i)]->setGeometry(at.left, at.top, at.width, at.height);
   }
 }
 

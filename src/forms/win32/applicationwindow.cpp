@@ -1,6 +1,6 @@
 #include "forms/win32/applicationwindow.h"
 
-#include "forms/win32/editcontrol.h"
+#include "forms/win32/wintext.h"
 
 #include <memory>
 

@@ -1,8 +1,9 @@
 #include "forms/win32/formwindow.h"
 
-#include "forms/win32/editcontrol.h"
+#include "forms/placement.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/menubar.h"
+#include "forms/win32/wintext.h"
 
 #include <algorithm>
 
@@ -139,7 +140,7 @@ void FormWindow::ApplySize() {
 }
 
 void FormWindow::SetDesignedPosition(int left, int top) {
-  designed_position_ = POINT{left, top};
+  designed_position_ = TPoint{left, top};
   if (!shown_before_) {
     SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -174,19 +175,14 @@ void FormWindow::Place() {
   if (IsZoomed(Handle()) || IsIconic(Handle())) return;
   RECT outer;
   GetWindowRect(Handle(), &outer);
-  POINT at{};
-  if (left_at_) {
-    at = *left_at_;
-  } else if (designed_position_) {
-    at = *designed_position_;
-  } else {
-    RECT work{};
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-      work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
-    at.x = work.left + ((work.right - work.left) - (outer.right - outer.left)) / 2;
-    at.y = work.top + ((work.bottom - work.top) - (outer.bottom - outer.top)) / 2;
+  RECT work{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
+  const TPoint at = PlaceForShowing({.outer = {outer.right - outer.left, outer.bottom - outer.top},
+                                     .area = {work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                     .left_at = left_at_,
+                                     .designed = designed_position_});
   SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -212,7 +208,7 @@ void FormWindow::Hide() {
   if (!IsZoomed(Handle()) && !IsIconic(Handle())) {
     RECT outer;
     GetWindowRect(Handle(), &outer);
-    left_at_ = POINT{outer.left, outer.top};
+    left_at_ = TPoint{outer.left, outer.top};
   }
   const bool was_active = GetActiveWindow() == Handle();
   if (on_hiding) on_hiding();

@@ -8,9 +8,10 @@
 //   client area and SetOuterSize the whole window; AdjustWindowRectEx turns
 //   one into the other, and the one last given is kept when the border or
 //   the menu changes.
-// - Placement at showing: where the window was when it was last hidden; at
-//   the first showing the designed position if one was given, otherwise
-//   centred on the work area of the screen.
+// - Placement at showing: the form layer's rule (PlaceForShowing) with the
+//   outer size and the work area of the screen: where the window was when it
+//   was last hidden; at the first showing the designed position if one was
+//   given, otherwise centred on the work area.
 // - Focus: the first showing gives it to the active control, later ones to
 //   the control that had it when the window was hidden; a window activated
 //   again gives it back to the control that had it when it was deactivated.
@@ -26,6 +27,7 @@
 // Does not: decide what closing or a mnemonic means for the program (the
 // form does).
 
+#include "forms/geometry.h"
 #include "forms/win32/nativecontrol.h"
 #include "forms/win32/window.h"
 
@@ -126,8 +128,8 @@ private:
   // The size as last given: client or outer, 96-dpi pixels.
   SIZE size_{320, 240};
   bool size_is_outer_ = false;
-  std::optional<POINT> designed_position_;
-  std::optional<POINT> left_at_;  // where the window was when last hidden
+  std::optional<TPoint> designed_position_;
+  std::optional<TPoint> left_at_;  // where the window was when last hidden
   bool shown_before_ = false;
   FontSpec default_font_;
   std::vector<NativeControl*> controls_;  // creation order

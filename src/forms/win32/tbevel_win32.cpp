@@ -1,9 +1,79 @@
 #include "forms/tbevel.h"
 
-#include "forms/win32/bevelcontrol.h"
+#include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
+#include "forms/win32/window.h"
+
+#include <memory>
 
 namespace quorvel::forms {
+namespace win32 {
+namespace {
+
+// A lowered box frame (shadow on the top and left edges, highlight on the
+// bottom and right ones: DrawEdge's sunken outer edge). Its window lies
+// beneath the form's other controls, paints only where they leave room, and
+// lets every click through; it never takes the focus.
+class BevelControl final : public NativeControl {
+public:
+  explicit BevelControl(HWND parent);
+  ~BevelControl() override;
+
+  // Back beneath the other controls (after a control was added above).
+  void SendToBack();
+
+private:
+  class Frame;
+  std::unique_ptr<Frame> frame_;
+};
+
+class BevelControl::Frame final : public Window {
+public:
+  explicit Frame(HWND parent) {
+    Create({.name = L"QuorvelBevel"}, 0, WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, L"", parent, 0, 0, 0, 0);
+  }
+
+protected:
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    switch (message) {
+      case WM_NCHITTEST:
+        return HTTRANSPARENT;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(Handle(), &paint);
+        RECT area;
+        GetClientRect(Handle(), &area);
+        const NativeControl* bevel = NativeControl::From(Handle());
+        FillRect(dc, &area, BrushFor(bevel != nullptr ? bevel->Background() : GetSysColor(COLOR_BTNFACE)));
+        DrawEdge(dc, &area, BDR_SUNKENOUTER, BF_RECT);
+        EndPaint(Handle(), &paint);
+        return 0;
+      }
+      default:
+        return Default(message, wparam, lparam);
+    }
+  }
+};
+
+BevelControl::BevelControl(HWND parent) {
+  frame_ = std::make_unique<Frame>(parent);
+  AttachMain(frame_->Handle());
+  EnableWindow(frame_->Handle(), FALSE);
+}
+
+BevelControl::~BevelControl() {
+  DetachMain();
+  frame_.reset();
+}
+
+void BevelControl::SendToBack() {
+  SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+}  // namespace
+}  // namespace win32
 
 TBevel::TBevel(TForm* form) : TControl(form) {
   impl_ = win32::MakeImpl(form, std::make_unique<win32::BevelControl>(win32::FormHandle(form)));

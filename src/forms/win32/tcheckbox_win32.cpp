@@ -1,10 +1,61 @@
 #include "forms/tcheckbox.h"
 
-#include "forms/win32/checkboxcontrol.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/wintext.h"
 
+#include <functional>
+#include <string>
+
 namespace quorvel::forms {
+namespace win32 {
+namespace {
+
+// A check box with its caption. The box is toggled here, not by Windows, so
+// that on_click runs after every change of Checked: by a click, Space or
+// SetChecked.
+class CheckBoxControl final : public NativeControl {
+public:
+  explicit CheckBoxControl(HWND parent);
+
+  std::wstring Caption() const { return caption_; }
+  void SetCaption(const std::wstring& caption);
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+  std::function<void()> on_click;
+
+  bool TakesFocus() const override { return true; }
+  void Command(HWND from, WORD code) override;
+
+private:
+  std::wstring caption_;
+};
+
+CheckBoxControl::CheckBoxControl(HWND parent) {
+  CreateChild(parent, L"BUTTON", BS_CHECKBOX | WS_TABSTOP | WS_VISIBLE, 0);
+}
+
+void CheckBoxControl::SetCaption(const std::wstring& caption) {
+  caption_ = caption;
+  SetWindowTextW(Handle(), caption.c_str());
+}
+
+bool CheckBoxControl::Checked() const {
+  return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CheckBoxControl::SetChecked(bool checked) {
+  if (checked == Checked()) return;
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (on_click) on_click();
+}
+
+void CheckBoxControl::Command(HWND /*from*/, WORD code) {
+  if (code == BN_CLICKED) SetChecked(!Checked());
+}
+
+}  // namespace
+}  // namespace win32
 
 TCheckBox::TCheckBox(TForm* form) : TControl(form) {
   auto box = std::make_unique<win32::CheckBoxControl>(win32::FormHandle(form));

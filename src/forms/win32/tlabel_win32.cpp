@@ -1,10 +1,50 @@
 #include "forms/tlabel.h"
 
 #include "forms/win32/impl.h"
-#include "forms/win32/labelcontrol.h"
 #include "forms/win32/wintext.h"
 
+#include <string>
+
 namespace quorvel::forms {
+namespace win32 {
+namespace {
+
+// A text label of fixed size: one line, or wrapped at word boundaries. It
+// takes no focus and lets clicks through to what lies beneath.
+class LabelControl final : public NativeControl {
+public:
+  explicit LabelControl(HWND parent);
+
+  std::wstring Caption() const { return caption_; }
+  void SetCaption(const std::wstring& caption);
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool wrap);
+
+private:
+  std::wstring caption_;
+  bool word_wrap_ = false;
+};
+
+LabelControl::LabelControl(HWND parent) {
+  CreateChild(parent, L"STATIC", SS_LEFTNOWORDWRAP | WS_VISIBLE, 0);
+}
+
+void LabelControl::SetCaption(const std::wstring& caption) {
+  caption_ = caption;
+  SetWindowTextW(Handle(), caption.c_str());
+}
+
+void LabelControl::SetWordWrap(bool wrap) {
+  if (wrap == word_wrap_) return;
+  word_wrap_ = wrap;
+  LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+  style |= wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+  SetWindowLongPtrW(Handle(), GWL_STYLE, style);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+}  // namespace
+}  // namespace win32
 
 TLabel::TLabel(TForm* form) : TControl(form) {
   impl_ = win32::MakeImpl(form, std::make_unique<win32::LabelControl>(win32::FormHandle(form)));

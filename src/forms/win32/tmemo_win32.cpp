@@ -1,10 +1,73 @@
 #include "forms/tmemo.h"
 
+#include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
-#include "forms/win32/memocontrol.h"
 #include "forms/win32/wintext.h"
 
+#include <string>
+#include <vector>
+
 namespace quorvel::forms {
+namespace win32 {
+namespace {
+
+// A read-only multi-line text box with the sunken border, word wrap at the
+// right edge and no scroll bars. Its text can be selected and copied
+// (Ctrl+C, the native edit's own), not changed; the caret moves and brings
+// text below the lower edge into view. Tab leaves it (the form handles Tab
+// before the box sees it). The lines are kept exactly, joined by CR LF.
+class MemoControl final : public NativeControl {
+public:
+  explicit MemoControl(HWND parent);
+
+  void SetLines(const std::vector<std::wstring>& lines);
+  std::vector<std::wstring> Lines() const;
+
+  bool TakesFocus() const override { return true; }
+  HBRUSH Colors(HDC dc, UINT message) override;
+};
+
+MemoControl::MemoControl(HWND parent) {
+  CreateChild(parent, L"EDIT", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_TABSTOP | WS_VISIBLE,
+              WS_EX_CLIENTEDGE);
+  SendMessageW(Handle(), EM_LIMITTEXT, 0, 0);
+}
+
+void MemoControl::SetLines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += L"\r\n";
+    text += lines[i];
+  }
+  SetWindowTextW(Handle(), text.c_str());
+}
+
+std::vector<std::wstring> MemoControl::Lines() const {
+  const std::wstring text = WindowText(Handle());
+  std::vector<std::wstring> lines;
+  if (text.empty()) return lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(L"\r\n", start);
+    if (end == std::wstring::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+HBRUSH MemoControl::Colors(HDC dc, UINT /*message*/) {
+  // Read-only, so it asks as a static; it keeps the window color all the same.
+  const COLORREF back = GetSysColor(COLOR_WINDOW);
+  SetTextColor(dc, Font().color);
+  SetBkColor(dc, back);
+  return BrushFor(back);
+}
+
+}  // namespace
+}  // namespace win32
 
 TMemo::TMemo(TForm* form) : TControl(form) {
   impl_ = win32::MakeImpl(form, std::make_unique<win32::MemoControl>(win32::FormHandle(form)));

@@ -6,6 +6,8 @@
 // look-alike (no best-fit mapping), so what goes out is what was typed or
 // visibly not.
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,8 @@ std::string Narrow(std::wstring_view wide);
 // WideCharToMultiByte(CP_ACP) with '?' for what the code page lacks.
 std::string ToAnsiCodePage(std::wstring_view wide);
 std::wstring FromAnsiCodePage(std::string_view bytes);
+
+// The whole text of a window.
+std::wstring WindowText(HWND hwnd);
 
 }  // namespace quorvel::forms::win32

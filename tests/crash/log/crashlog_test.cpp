@@ -328,6 +328,39 @@ TEST(LogFolder, SecondWriterOfTheProcessWaitsForTheFirst) {
   EXPECT_TRUE(taken);
 }
 
+// Whichever way a writer ends (written, the path not ours, the rewrite
+// failed), the writers' lock is free again for the next writer.
+TEST(CrashLog, EveryWayOutOfAWriterGivesTheLockBack) {
+  const struct {
+    const char* name;
+    std::string log;   // the log's content; empty: none
+    bool temp_folder;  // a folder where the temporary file goes: the rewrite fails
+    bool written;
+  } kCases[] = {
+      {"written", "", false, true},
+      {"not ours", "Quorvel settings\nport=3\n", false, false},
+      {"rewrite failed", "", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir / "q.elf").string();
+    if (!c.log.empty()) WriteFile(path, c.log);
+    if (c.temp_folder) fs::create_directories(dir / "q.elf.tmp" / "inside");
+    LogFolder folder(path);
+    const auto buffer = std::make_unique<char[]>(LogFormat::kMaxTail);
+    const std::string entry = LogFormat::FormatEntry("report");
+    EXPECT_EQ(CrashLog::AppendEntry(folder, entry, buffer.get(), /*lock_tries=*/0), c.written);
+    LogFolder next(path);
+    bool taken = false;
+    std::thread([&] {
+      taken = next.Lock(/*wait=*/false);
+      next.Unlock();
+    }).join();
+    EXPECT_TRUE(taken);
+  }
+}
+
 // Four processes writing at once: none of their reports may be lost.
 TEST(CrashLog, ConcurrentWritersLoseNoReport) {
   constexpr int kWriters = 4;

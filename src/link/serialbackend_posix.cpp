@@ -98,25 +98,102 @@ std::string PermissionAdvice(const std::string& device_name) {
   return std::string(" Its mode ") + mode + " lets " + who + " read and write it.";
 }
 
-void SetLine(int fd) {
+// The steps of an opening. Each returns 0 when done, else the error number
+// the opening fails with; a failed step leaves what it made in the Device,
+// for ReleaseDevice to undo.
+
+int SetLine(int fd) {
   termios tio{};
-  if (::tcgetattr(fd, &tio) != 0) throw errno;
+  if (::tcgetattr(fd, &tio) != 0) return errno;
   ::cfmakeraw(&tio);  // binary: no translation, no end-of-file or null handling
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, B1200) != 0 || ::cfsetospeed(&tio, B1200) != 0) throw errno;
-  if (RetryOnEintr([&] { return ::tcsetattr(fd, TCSANOW, &tio); }) != 0) throw errno;
+  if (::cfsetispeed(&tio, B1200) != 0 || ::cfsetospeed(&tio, B1200) != 0) return errno;
+  if (RetryOnEintr([&] { return ::tcsetattr(fd, TCSANOW, &tio); }) != 0) return errno;
+  return 0;
 }
 
-void RaiseDtrRts(int fd) {
+int RaiseDtrRts(int fd) {
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (CurrentPosixCalls().ioctl(fd, TIOCMBIS, &lines) == 0) return;
+  if (CurrentPosixCalls().ioctl(fd, TIOCMBIS, &lines) == 0) return 0;
   // A pseudo-terminal has no modem lines: nothing to raise there.
-  if (errno == ENOTTY || errno == EINVAL) return;
-  throw errno;
+  if (errno == ENOTTY || errno == EINVAL) return 0;
+  return errno;
+}
+
+// Before the device is opened, so that a program that holds it is never
+// disturbed by our opening it: the lock file that programs keep to, then
+// any other process that has the terminal open however it opened it (a
+// plain open() included), as far as this user may see other processes.
+int RefuseHolders(Device& device, const PosixPaths& paths, const struct stat& named) {
+  if (const int held = device.uucp_lock->Take(); held != 0) return held;
+  if (S_ISCHR(named.st_mode) && IsTerminalDevice(paths.sys, named.st_rdev) &&
+      OtherProcessHolding(paths.proc, named.st_rdev) != 0) {
+    return EBUSY;
+  }
+  return 0;
+}
+
+int OpenTerminal(Device& device, const std::string& name) {
+  device.fd = RetryOnEintr(
+      [&] { return CurrentPosixCalls().open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  // A serial port node whose hardware does not answer.
+  if (device.fd < 0) return errno == EIO ? ENODEV : errno;
+  return 0;
+}
+
+// The opened descriptor is the device that was checked, a terminal, and
+// not a built-in port without hardware.
+int CheckOpened(const Device& device, const PosixPaths& paths, const struct stat& named) {
+  struct stat st {};
+  if (::fstat(device.fd, &st) != 0) return errno;
+  // The name led elsewhere while we looked: what was checked is gone.
+  if (st.st_rdev != named.st_rdev) return ENODEV;
+  // Looked up by the opened device's own number, so a pseudo-terminal
+  // bound at a port's path is never taken for that port.
+  if (S_ISCHR(st.st_mode) && UartAbsent(paths.sys, st.st_rdev)) return ENODEV;
+  termios probe{};
+  if (::tcgetattr(device.fd, &probe) != 0) return errno;
+  return 0;
+}
+
+// flock holds against every other opener, root included; TIOCEXCL also
+// turns away programs that do not lock.
+int HoldExclusively(Device& device) {
+  if (RetryOnEintr([&] { return ::flock(device.fd, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno == EWOULDBLOCK ? EBUSY : errno;
+  }
+  // Root passes another holder's TIOCEXCL: that holder still has the port.
+  int exclusive = 0;
+  if (CurrentPosixCalls().ioctl(device.fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return EBUSY;
+  if (CurrentPosixCalls().ioctl(device.fd, TIOCEXCL, nullptr) != 0) return errno;
+  device.made_exclusive = true;
+  return 0;
+}
+
+int MakeWakePipe(Device& device) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+  device.wake_read = wake[0];
+  device.wake_write = wake[1];
+  return 0;
+}
+
+int OpenSteps(Device& device, const std::string& name, const PosixPaths& paths) {
+  // A name that leads nowhere (an adapter's link whose adapter is gone)
+  // gets no lock file made for it.
+  struct stat named {};
+  if (::stat(name.c_str(), &named) != 0) return errno;
+  if (const int error = RefuseHolders(device, paths, named)) return error;
+  if (const int error = OpenTerminal(device, name)) return error;
+  if (const int error = CheckOpened(device, paths, named)) return error;
+  if (const int error = HoldExclusively(device)) return error;
+  if (const int error = SetLine(device.fd)) return error;
+  if (const int error = RaiseDtrRts(device.fd)) return error;
+  return MakeWakePipe(device);
 }
 
 void ReleaseDevice(Device* device) {
@@ -128,6 +205,10 @@ void ReleaseDevice(Device* device) {
   CloseFd(device->wake_write);
   delete device;
 }
+
+struct ReleaseOnExit {
+  void operator()(Device* device) const { ReleaseDevice(device); }
+};
 
 }  // namespace
 
@@ -144,63 +225,18 @@ std::string PlatformDeviceName(std::uint16_t com_number) {
 
 Device* OpenDevice(const std::string& name) {
   const PosixPaths paths = CurrentPosixPaths();
-  Device* device = nullptr;
+  std::unique_ptr<Device, ReleaseOnExit> device;
   try {
-    device = new Device;
+    device.reset(new Device);
     device->uucp_lock = std::make_unique<UucpLock>(paths.lock_dir, UucpLock::NameFor(name));
   } catch (const std::bad_alloc&) {
-    delete device;
     throw sys::EOutOfMemory();
   }
-  try {
-    // A name that leads nowhere (an adapter's link whose adapter is gone)
-    // gets no lock file made for it.
-    struct stat named {};
-    if (::stat(name.c_str(), &named) != 0) throw errno;
-    // Before the device is opened, so that a program that holds it is
-    // never disturbed by our opening it: the lock file that programs keep
-    // to, then any other process that has the terminal open however it
-    // opened it (a plain open() included), as far as this user may see
-    // other processes.
-    if (const int held = device->uucp_lock->Take(); held != 0) throw held;
-    if (S_ISCHR(named.st_mode) && IsTerminalDevice(paths.sys, named.st_rdev) &&
-        OtherProcessHolding(paths.proc, named.st_rdev) != 0) {
-      throw EBUSY;
-    }
-    device->fd = RetryOnEintr(
-        [&] { return CurrentPosixCalls().open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-    // A serial port node whose hardware does not answer.
-    if (device->fd < 0) throw errno == EIO ? ENODEV : errno;
-    struct stat st {};
-    if (::fstat(device->fd, &st) != 0) throw errno;
-    // The name led elsewhere while we looked: what was checked is gone.
-    if (st.st_rdev != named.st_rdev) throw ENODEV;
-    // Looked up by the opened device's own number, so a pseudo-terminal
-    // bound at a port's path is never taken for that port.
-    if (S_ISCHR(st.st_mode) && UartAbsent(paths.sys, st.st_rdev)) throw ENODEV;
-    termios probe{};
-    if (::tcgetattr(device->fd, &probe) != 0) throw errno;
-    // flock holds against every other opener, root included; TIOCEXCL
-    // also turns away programs that do not lock.
-    if (RetryOnEintr([&] { return ::flock(device->fd, LOCK_EX | LOCK_NB); }) != 0) {
-      throw errno == EWOULDBLOCK ? EBUSY : errno;
-    }
-    // Root passes another holder's TIOCEXCL: that holder still has the port.
-    int exclusive = 0;
-    if (::ioctl(device->fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) throw EBUSY;
-    if (CurrentPosixCalls().ioctl(device->fd, TIOCEXCL, nullptr) != 0) throw errno;
-    device->made_exclusive = true;
-    SetLine(device->fd);
-    RaiseDtrRts(device->fd);
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw errno;
-    device->wake_read = wake[0];
-    device->wake_write = wake[1];
-  } catch (int os_error) {
-    ReleaseDevice(device);
+  if (const int os_error = OpenSteps(*device, name, paths); os_error != 0) {
+    device.reset();  // released before the error is raised
     std::rethrow_exception(MakeOpenError(os_error, name));
   }
-  return device;
+  return device.release();
 }
 
 bool WriteAll(Device& device, const char* data, std::size_t size) {

@@ -507,6 +507,38 @@ TEST_F(ComPortTest, OpeningRaisesDtrAndRts) {
   for (const auto& [request, lines] : ioctls) EXPECT_NE(request, static_cast<unsigned long>(TIOCMBIC));
 }
 
+// Every device call of an opening goes through the seam, the look at
+// another holder's exclusive mode included: a seam that reports the mode set
+// (as a holder that root passes would) refuses the port.
+class ExclusiveElsewhere final {
+public:
+  ExclusiveElsewhere() { SetPosixCallsForTesting(&kCalls); }
+  ~ExclusiveElsewhere() { SetPosixCallsForTesting(nullptr); }
+  ExclusiveElsewhere(const ExclusiveElsewhere&) = delete;
+  ExclusiveElsewhere& operator=(const ExclusiveElsewhere&) = delete;
+
+private:
+  static int Ioctl(int fd, unsigned long request, void* arg) {
+    if (request == TIOCGEXCL) {
+      *static_cast<int*>(arg) = 1;
+      return 0;
+    }
+    return ::ioctl(fd, request, arg);
+  }
+  static ssize_t Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+  static int Open(const char* path, int flags) { return ::open(path, flags); }
+  static constexpr PosixCalls kCalls{&Open, &Ioctl, &Write};
+};
+
+TEST_F(ComPortTest, ExclusiveModeIsReadThroughTheSeam) {
+  const int fds = testing::OpenFdCount();
+  ExclusiveElsewhere seam;
+  TApdComPort port;
+  EXPECT_EQ(Describe(RaisedBy([&] { port.SetOpen(true); })), kAlreadyOpenText);
+  EXPECT_FALSE(port.Open());
+  EXPECT_EQ(testing::OpenFdCount(), fds);
+}
+
 TEST_F(ComPortTest, WriterTakesEveryQueuedByteAtOnce) {
   RecordedCalls calls;
   TApdComPort port;

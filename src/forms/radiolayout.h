@@ -1,0 +1,16 @@
+#pragma once
+// Where a radio group puts its items, as the classic radio group does: one
+// column below the caption line, the height below it shared evenly by the
+// items (the remainder split above and below), each item 8 px in from the
+// left and 2 px short of the right edge. Plain arithmetic, shared by the
+// ports, which hand in the group's size and the height of its font's text.
+
+#include "forms/geometry.h"
+
+namespace quorvel::forms {
+
+// The bounds of item `index` of `count` items in a group of size `group`,
+// relative to the group's top-left corner; empty when there is no such item.
+TRect RadioItemBounds(TSize group, int text_height, int count, int index);
+
+}  // namespace quorvel::forms

@@ -1,0 +1,57 @@
+// The numbering rule on its own: assignments in, decision out, no files.
+
+#include "comnumber/numberpolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel::comnumber {
+namespace {
+
+using List = std::vector<Assignment>;
+
+TEST(NumberPolicy, DecideTable) {
+  struct Case {
+    const char* what;
+    List known;
+    std::vector<int> built_in;
+    Adapter adapter;
+    int com;
+    List after;
+    const char* message;  // the one message; "" for none
+  };
+  const Case kCases[] = {
+      {"first adapter", {}, {}, {"A"}, 1, {{1, "A"}}, "COM1 given to A"},
+      {"next free number", {{1, "A"}}, {}, {"B"}, 2, {{1, "A"}, {2, "B"}}, "COM2 given to B"},
+      {"a known adapter keeps its number", {{1, "A"}, {2, "B"}}, {}, {"B"}, 2, {{1, "A"}, {2, "B"}}, ""},
+      {"lowest free, below a known one", {{2, "B"}}, {}, {"C"}, 1, {{1, "C"}, {2, "B"}}, "COM1 given to C"},
+      {"built-in ports are skipped", {{3, "C"}}, {1, 2, 4}, {"A"}, 5, {{3, "C"}, {5, "A"}}, "COM5 given to A"},
+      {"a known adapter keeps a number a built-in port has", {{1, "A"}}, {1}, {"A"}, 1, {{1, "A"}}, ""},
+      {"all eight taken",
+       {{5, "E"}, {6, "F"}, {7, "G"}, {8, "H"}},
+       {1, 2, 3, 4},
+       {"I"},
+       0,
+       {{5, "E"}, {6, "F"}, {7, "G"}, {8, "H"}},
+       "no COM number for I: COM1 to COM8 are all taken (quorvel-com-number --list shows them, --forget ID "
+       "frees one)"},
+      {"a fixed number taken from another adapter", {{1, "A"}, {3, "B"}}, {}, {"C", 3}, 3, {{1, "A"}, {3, "C"}},
+       "COM3 taken from B for C by a local udev rule"},
+      {"a fixed number moves a known adapter", {{1, "A"}}, {}, {"A", 5}, 5, {{5, "A"}}, ""},
+      {"a fixed number it has already", {{2, "A"}}, {}, {"A", 2}, 2, {{2, "A"}}, ""},
+      {"a fixed number over a built-in port", {}, {1}, {"A", 1}, 1, {{1, "A"}}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Decision d = Decide(c.known, c.built_in, c.adapter);
+    EXPECT_EQ(d.com, c.com);
+    EXPECT_EQ(d.assignments, c.after);
+    EXPECT_EQ(d.changed, c.after != c.known);
+    EXPECT_EQ(d.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::comnumber
