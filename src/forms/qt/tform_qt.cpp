@@ -3,6 +3,7 @@
 #include "forms/placement.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
+#include "forms/qt/nativeapp.h"
 #include "forms/qt/x11frame.h"
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
@@ -36,6 +37,7 @@ public:
   void setVisible(bool visible) override;
 
 protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -326,6 +328,36 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   } else {
     event->accept();
   }
+}
+
+// A window that a modal showing blocks and that comes back to the screen or
+// becomes active (its task-bar entry clicked, say) brings the modal window
+// back with it, out of the minimized state some managers leave it in: the
+// blocked window takes no input, so the modal one must be findable.
+//
+// A modal window minimized by its own box takes the window it blocks with it,
+// as the window system does for an application's windows (some managers
+// minimize the dialog alone and leave its owner taking no input): so the
+// owner's task-bar entry brings both back.
+bool FormWindow::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::WindowStateChange && isMinimized() && Application != nullptr &&
+      Application->ModalForm() == form_) {
+    TForm* main = Application->MainForm();
+    QWidget* owner = main != nullptr ? Window(main) : nullptr;
+    if (owner != nullptr && owner != this && owner->isVisible() && !owner->isMinimized()) owner->showMinimized();
+  }
+  if ((type == QEvent::WindowActivate || type == QEvent::WindowStateChange) && !isMinimized() &&
+      isVisible() && BlockedByModal(this)) {
+    QWidget* modal = Window(Application->ModalForm());
+    if (modal != nullptr && modal->isVisible()) {
+      if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+      modal->raise();
+      modal->activateWindow();
+    }
+  }
+  return result;
 }
 
 void FormWindow::setVisible(bool visible) {

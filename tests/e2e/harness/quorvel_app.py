@@ -57,16 +57,22 @@ class Quorvel:
         frame = left if self.wine else 0
         return w - left - frame, h - top - frame
 
+    def at_scale(self, x: float, y: float) -> tuple[int, int]:
+        """A point in 96-dpi pixels as the screen has it under the display's
+        scale (Xft.dpi, QT_SCALE_FACTOR)."""
+        s = getattr(self.display, "scale", 1)
+        return int(x * s), int(y * s)
+
     def click(self, name: str, wid: int | None = None, table=L.MAIN, menu: bool = True):
         x, y = L.centre(table[name])
         dx, dy = self.client_origin(menu)
-        self.display.click(wid or self.main, dx + x, dy + y)
+        self.display.click(wid or self.main, *self.at_scale(dx + x, dy + y))
 
     def radio(self, group: str, index: int, wid: int | None = None, table=L.MAIN,
               counts=L.MAIN_RADIO_ITEMS, menu: bool = True):
         x, y = L.radio_item(table[group], counts[group], index)
         dx, dy = self.client_origin(menu)
-        self.display.click(wid or self.main, dx + x, dy + y)
+        self.display.click(wid or self.main, *self.at_scale(dx + x, dy + y))
 
     def close(self, wid: int) -> None:
         """Closes a window as its close box would: openbox's close box for

@@ -367,10 +367,33 @@ def become_subreaper() -> None:
 # X display with a window manager
 
 
-class Display:
-    """An Xvfb server on a free display of :20..:39, with openbox running."""
+# How each window manager the tests run under is started.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    # xfwm4 keeps its settings in xfconf, reached over a session bus.
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+    "icewm": ["icewm"],
+    "fluxbox": ["fluxbox"],
+}
 
-    def __init__(self, width: int = 1280, height: int = 1024, logdir: str | None = None):
+
+class Display:
+    """An Xvfb server on a free display of :20..:39, with a window manager
+    (openbox unless `wm` names another of WINDOW_MANAGERS) running.
+
+    `dpi` is the server's resolution (Xvfb -dpi) and the Xft.dpi resource
+    (the root window's RESOURCE_MANAGER, as xrdb sets it), which Qt takes its
+    scale from; `scale_factor`, when given, goes to every program as
+    QT_SCALE_FACTOR. `scale` is the two together: device pixels per 96-dpi
+    pixel.
+    """
+
+    def __init__(self, width: int = 1280, height: int = 1024, logdir: str | None = None,
+                 dpi: int = 96, scale_factor: float | None = None, wm: str = "openbox"):
+        self.dpi = int(dpi)
+        self.wm_name = wm
+        self.scale = self.dpi / 96 * (scale_factor or 1)
+        self.size = (width, height)
         self.logdir = logdir or tempfile.mkdtemp(prefix="quorvel-e2e-x-")
         self.number = None
         for n in range(20, 40):
@@ -378,7 +401,7 @@ class Display:
                 continue
             with open(os.path.join(self.logdir, f"Xvfb-{n}.log"), "w") as log:
                 p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24",
-                                      "-nolisten", "tcp", "-noreset", "-dpi", "96"],
+                                      "-nolisten", "tcp", "-noreset", "-dpi", str(self.dpi)],
                                      stdout=log, stderr=log, stdin=subprocess.DEVNULL)
             if self._wait_server(n, p):
                 CHILDREN.add(p)
@@ -393,8 +416,14 @@ class Display:
         self.name = f":{self.number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
-        with open(os.path.join(self.logdir, "openbox.log"), "w") as wmlog:
-            self.wm = CHILDREN.add(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        self.env.pop("QT_SCALE_FACTOR", None)
+        if scale_factor is not None:
+            self.env["QT_SCALE_FACTOR"] = f"{scale_factor:g}"
+        # Before any client starts: Qt reads it once, at connection.
+        self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                  f"Xft.dpi:\t{self.dpi}\n"])
+        with open(os.path.join(self.logdir, f"{wm}.log"), "w") as wmlog:
+            self.wm = CHILDREN.add(subprocess.Popen(WINDOW_MANAGERS[wm], env=self.env,
                                                     stdout=wmlog, stderr=wmlog,
                                                     stdin=subprocess.DEVNULL))
         self._wait_wm()
@@ -431,7 +460,7 @@ class Display:
             if "window id" in r.stdout:
                 return
             time.sleep(0.05)
-        raise RuntimeError("openbox did not come up")
+        raise RuntimeError(f"{self.wm_name} did not come up")
 
     def run(self, args, check=True, timeout=10):
         return subprocess.run(args, env=self.env, capture_output=True, text=True,
@@ -665,7 +694,8 @@ class Program:
     """
 
     def __init__(self, exe: str, display: Display, workdir: str | None = None,
-                 name: str | None = None, args=(), copy: bool = True, user: int | None = None):
+                 name: str | None = None, args=(), copy: bool = True, user: int | None = None,
+                 extra_env: dict | None = None):
         self.display = display
         self.workdir = workdir or tempfile.mkdtemp(prefix="quorvel-e2e-run-")
         self.exe = os.path.join(self.workdir, name or os.path.basename(exe)) if copy else exe
@@ -677,7 +707,9 @@ class Program:
             os.chown(runtime, user, user)
         env = dict(display.env, QT_QPA_PLATFORM="xcb", HOME=self.workdir,
                    XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", QT_ACCESSIBILITY="0")
-        env.pop("QT_SCALE_FACTOR", None)
+        env.update(extra_env or {})
+        for name in [k for k, v in env.items() if v is None]:
+            del env[name]  # None: left unset (QT_QPA_PLATFORM: the program chooses)
         self.log_path = os.path.join(self.workdir, "program.log")
         self.started = time.monotonic()
         with open(self.log_path, "w") as log:
@@ -739,11 +771,11 @@ class Session:
     the namespace. Its scratch folder goes at close() unless QUORVEL_E2E_KEEP
     is set (then its path is printed, for the logs and pictures in it)."""
 
-    def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=()):
+    def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=(), **display):
         become_subreaper()
         self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-")
         self.lines = SerialLines(present, adapters, gone)
-        self.display = Display(logdir=self.tmp)
+        self.display = Display(logdir=self.tmp, **display)
         self._runs = 0
 
     def program(self, exe: str, **kw) -> Program:
