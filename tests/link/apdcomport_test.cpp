@@ -163,6 +163,9 @@ TEST_F(ComPortTest, FramesArriveWholeAndInOrder) {
   constexpr int kFrames = 1000;
   std::size_t total = 0;
   for (int i = 0; i < kFrames; ++i) total += BuildColorLevelFrame('Y', i % 2, Level::Low, std::to_string(i)).size();
+  // Opened before the reader's time starts: on a loaded machine the opening's
+  // holder scan may take longer than the reader would wait.
+  port.SetOpen(true);
   std::thread reader([&] { arrived = Com(1).Read(total, 20s); });
   for (int i = 0; i < kFrames; ++i) {
     const sys::AnsiString frame = BuildColorLevelFrame('Y', i % 2, Level::Low, std::to_string(i));
