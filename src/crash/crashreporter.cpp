@@ -9,9 +9,10 @@
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
-#include "crash/reportergui.h"
 #include "crash/reportqueue.h"
-#include "forms/tapplication.h"
+#include "forms/guithread.h"
+#include "forms/tclipboard.h"
+#include "forms/title.h"
 #include "sys/threadfailure.h"
 
 #ifndef QUORVEL_VERSION
@@ -29,8 +30,7 @@ std::string ExecutablePath(const char* argv0) {
 
 struct State {
   State()
-      : action(TheReporterGui()),
-        queue(TheReporterGui(), CrashReporter::kHandOverTimeout,
+      : queue(CrashReporter::kHandOverTimeout,
               [this](Report& report) { action.ShowAndLog(report); },
               [this](Report& report) { action.LogWithoutDialog(report); }) {}
 
@@ -79,7 +79,7 @@ void CrashReporter::Install(int argc, char** argv) {
   State& s = TheState();
   s.application.started = std::chrono::steady_clock::now();
   s.executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
-  s.application.title = forms::TApplication::TitleFromExecutable(s.executable);
+  s.application.title = forms::TitleFromExecutable(s.executable);
   s.application.version = QUORVEL_VERSION;
   s.application.command_line = JoinCommandLine(argc, argv);
   s.log_path = CrashLog::PathForExecutable(s.executable);
@@ -87,7 +87,7 @@ void CrashReporter::Install(int argc, char** argv) {
   // A restart's new instance: the old one's copy of its report goes on the
   // clipboard once the GUI runs.
   const std::string handed_over = RestartPlan::TakeClipboardHandOver();
-  if (!handed_over.empty()) TheReporterGui().SetClipboardText(handed_over);
+  if (!handed_over.empty()) forms::Clipboard()->SetAsText(handed_over);
   ReportAction::Settings& settings = s.action.Current();
   settings.title = s.application.title;
   settings.log_path = CurrentLogPath;
@@ -105,8 +105,8 @@ void Submit(const std::exception_ptr& failure, bool program_ends) noexcept {
     if (DescribeFailure(failure).is_abort) return;
     State& s = TheState();
     ApplicationFacts application = s.application;
-    application.toolkit = TheReporterGui().Describe();
-    auto report = std::make_shared<crash::Report>(failure, application, TheReporterGui().OnGuiThread());
+    application.toolkit = forms::WindowSystemName();
+    auto report = std::make_shared<crash::Report>(failure, application, forms::IsGuiThread());
     if (program_ends) report->SetProgramEnds();
     s.queue.Submit(report);
   } catch (...) {
@@ -145,7 +145,7 @@ void CrashReporter::SetLogPathForTesting(std::string path) {
 }
 
 void CrashReporter::SetOnDialogShownForTesting(std::function<void(ReportDialog&)> hook) {
-  TheReporterGui().SetOnDialogShown(std::move(hook));
+  TheState().action.SetOnDialogShown(std::move(hook));
 }
 
 }  // namespace quorvel::crash

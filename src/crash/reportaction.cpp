@@ -1,28 +1,50 @@
 #include "crash/reportaction.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "crash/core/process.h"
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
-#include "crash/reportergui.h"
+#include "crash/reportdialog.h"
+#include "forms/guithread.h"
+#include "forms/tapplication.h"
+#include "forms/tclipboard.h"
 
 namespace quorvel::crash {
 
 void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
-  gui_.Beep();
+  forms::Application->Beep(forms::TApplication::TSound::Error);
   report.StartCallStack();
+  bool copy = false;
+  bool restart = false;
   std::string text;
-  const ReportChoices choices =
-      gui_.ShowDialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds(), [&] {
-        text = report.Text();
-        WriteToLog(report, text);
+  {
+    ReportDialog dialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds());
+    // The hook runs from inside the modal loop, once the dialog is on screen,
+    // and not at all when the dialog is gone by then.
+    const auto alive = std::make_shared<bool>(true);
+    if (on_dialog_shown_) {
+      forms::Queue([&dialog, alive, hook = on_dialog_shown_] {
+        if (*alive && dialog.Visible()) hook(dialog);
       });
-  if (choices.copy) gui_.SetClipboardText(text);
-  // The new instance takes the copy over: the old one's clipboard ends with it.
-  if (choices.restart) Restart(choices.copy ? text : std::string());
+    }
+    dialog.ShowModal();
+    *alive = false;
+    copy = dialog.CopyChecked();
+    restart = dialog.RestartPressed();
+    // Logged before the window goes, so the log holds the report once it has.
+    text = report.Text();
+    WriteToLog(report, text);
+  }
+  if (copy && !forms::Clipboard()->SetAsText(text)) {
+    std::fprintf(stderr, "%s: the report could not be put on the clipboard\n", report.Failure().class_name.c_str());
+  }
+  // On X11 the new instance takes the copy over: the old one's clipboard ends
+  // with it.
+  if (restart) Restart(copy ? text : std::string());
 }
 
 void ReportAction::LogWithoutDialog(Report& report) {

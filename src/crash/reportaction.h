@@ -6,8 +6,8 @@
 // starts and this process ends with exit code 1. Without a GUI: the count,
 // a line on stderr and the crash log only.
 //
-// Does not: queue, hand over between threads, or know the toolkit beyond
-// ReporterGui.
+// Does not: queue, or hand over between threads. The dialog, the sound and
+// the clipboard are the form layer's.
 
 #include <atomic>
 #include <functional>
@@ -16,7 +16,7 @@
 namespace quorvel::crash {
 
 class Report;
-class ReporterGui;
+class ReportDialog;
 class RestartPlan;
 
 class ReportAction final {
@@ -31,7 +31,7 @@ public:
     std::function<void()> before_restart;     // run just before the new instance starts
   };
 
-  explicit ReportAction(ReporterGui& gui) : gui_(gui) {}
+  ReportAction() = default;
   ReportAction(const ReportAction&) = delete;
   ReportAction& operator=(const ReportAction&) = delete;
 
@@ -45,12 +45,15 @@ public:
 
   int Count() const { return count_.load(); }
 
+  // Tests: run once each dialog is on screen, from inside its modal loop.
+  void SetOnDialogShown(std::function<void(ReportDialog&)> hook) { on_dialog_shown_ = std::move(hook); }
+
 private:
   void WriteToLog(const Report& report, const std::string& text);
   void Restart(const std::string& clipboard);
 
-  ReporterGui& gui_;
   Settings settings_;
+  std::function<void(ReportDialog&)> on_dialog_shown_;
   std::atomic<int> count_{0};
 };
 

@@ -1,35 +1,16 @@
 #include "crash/reportdialog.h"
 
-#include <QFontDatabase>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QScreen>
-#include <QTabWidget>
-
-#include <algorithm>
-
 #include "crash/core/report.h"
-#include "forms/qt/native.h"
 
 namespace quorvel::crash {
 namespace {
 
-// Client sizes and positions in 96-dpi pixels.
-constexpr int kCompactWidth = 560;
-constexpr int kCompactHeight = 128;
-constexpr int kDetailedWidth = 680;
-constexpr int kDetailedHeight = 480;
+// Positions in 96-dpi pixels.
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 6;
 constexpr int kMessageHeight = 72;
-
-bool IsOkKey(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const int key = static_cast<const QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-}
 
 }  // namespace
 
@@ -38,21 +19,19 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   SetBorderStyle(forms::bsDialog);
   SetCaption(title + " - error");
 
-  MessageLabel = new QLabel(forms::qt::Client(this));
-  MessageLabel->setWordWrap(true);
-  MessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  MessageLabel = new forms::TLabel(this);
+  MessageLabel->SetWordWrap(true);
   const std::string header =
       program_ends ? "An error has occurred. The program ends." : "An error has occurred. The program goes on.";
-  MessageLabel->setText(QString::fromStdString(header + "\n\n" + report.Failure().message));
+  MessageLabel->SetCaption(header + "\n\n" + report.Failure().message);
 
-  Tabs = new QTabWidget(forms::qt::Client(this));
-  AddTab("&General", report.General());
-  call_stack_box_ = AddTab("Call &stack", "");
-  AddTab("&Modules", report.Modules());
-  AddTab("&Processor", report.Processor());
-  Tabs->setCurrentIndex(0);
-  Tabs->hide();
+  Pages = new forms::TPageControl(this);
+  Pages->AddPage("&General", report.General());
+  Pages->AddPage("Call &stack", "");
+  Pages->AddPage("&Modules", report.Modules());
+  Pages->AddPage("&Processor", report.Processor());
+  Pages->SetActivePageIndex(0);
+  Pages->SetVisible(false);
 
   CopyBox = new forms::TCheckBox(this);
   CopyBox->SetCaption("&Copy the report to the clipboard");
@@ -70,61 +49,36 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   OkButton->SetCaption("OK");
   OkButton->OnClick = forms::Bind(this, &ReportDialog::OkClick);
 
-  SetTabOrder({OkButton, DetailsButton, RestartButton, CopyBox});
-  QWidget::setTabOrder(forms::qt::Widget(CopyBox), Tabs);
+  SetTabOrder({OkButton, DetailsButton, RestartButton, CopyBox, Pages});
   SetActiveControl(OkButton);
-  forms::qt::Window(this)->installEventFilter(&ok_key_filter_);
-  for (QWidget* child : forms::qt::Client(this)->findChildren<QWidget*>()) {
-    child->installEventFilter(&ok_key_filter_);
-  }
+  KeyPreview = true;
+  OnKeyDown = [this](forms::TObject* sender, forms::TKey& key) { FormKeyDown(sender, key); };
   ApplyView();
-}
-
-QPlainTextEdit* ReportDialog::AddTab(const char* caption, const std::string& text) {
-  auto* box = new QPlainTextEdit(Tabs);
-  box->setReadOnly(true);
-  box->setLineWrapMode(QPlainTextEdit::NoWrap);
-  box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  box->setPlainText(QString::fromStdString(text));
-  Tabs->addTab(box, QString::fromUtf8(caption));
-  return box;
 }
 
 void ReportDialog::ApplyView() {
   const int width = details_shown_ ? kDetailedWidth : kCompactWidth;
   const int height = details_shown_ ? kDetailedHeight : kCompactHeight;
-  MessageLabel->setGeometry(kMargin, kMargin, width - 2 * kMargin, kMessageHeight);
+  MessageLabel->SetBounds(kMargin, kMargin, width - 2 * kMargin, kMessageHeight);
   const int buttons_top = height - kMargin - kButtonHeight;
   if (details_shown_) {
-    const int tabs_top = kMargin + kMessageHeight;
-    Tabs->setGeometry(kMargin, tabs_top, width - 2 * kMargin, buttons_top - kMargin - tabs_top);
+    const int pages_top = kMargin + kMessageHeight;
+    Pages->SetBounds(kMargin, pages_top, width - 2 * kMargin, buttons_top - kMargin - pages_top);
+  } else if (Pages->Focused()) {
+    // The focus does not stay in a hidden control.
+    OkButton->SetFocus();
   }
-  Tabs->setVisible(details_shown_);
+  Pages->SetVisible(details_shown_);
   int right = width - kMargin;
   for (forms::TButton* button : {OkButton, DetailsButton, RestartButton}) {
     if (!button->Visible()) continue;
     right -= kButtonWidth;
     button->SetBounds(right, buttons_top, kButtonWidth, kButtonHeight);
-    right -= 6;
+    right -= kButtonGap;
   }
   CopyBox->SetBounds(kMargin, buttons_top + 4, right - kMargin, 17);
   DetailsButton->SetCaption(details_shown_ ? "<< &Details" : "&Details >>");
-  if (!Visible()) {
-    SetClientSize(width, height);
-    return;
-  }
-  // Growing or shrinking about the window's centre, kept on the screen.
-  QWidget* window = forms::qt::Window(this);
-  const QPoint centre = window->frameGeometry().center();
-  SetClientSize(width, height);
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(centre);
-  if (const QScreen* on = window->screen()) {
-    const QRect area = on->availableGeometry();
-    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1)));
-    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1)));
-  }
-  window->move(frame.topLeft());
+  SetClientSizeKeepingCentre(width, height);
 }
 
 void ReportDialog::OkClick(forms::TObject*) { Close(); }
@@ -133,7 +87,7 @@ void ReportDialog::DetailsClick(forms::TObject*) {
   details_shown_ = !details_shown_;
   if (details_shown_ && !call_stack_filled_) {
     call_stack_filled_ = true;
-    call_stack_box_->setPlainText(QString::fromStdString(report_.CallStack()));
+    Pages->SetPageText(kCallStackPage, report_.CallStack());
   }
   ApplyView();
 }
@@ -143,12 +97,10 @@ void ReportDialog::RestartClick(forms::TObject*) {
   Close();
 }
 
-bool ReportDialog::OkKeyFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (IsOkKey(event)) {
-    dialog_->OkButton->Click();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
+void ReportDialog::FormKeyDown(forms::TObject*, forms::TKey& key) {
+  if (key != forms::vkReturn && key != forms::vkEscape) return;
+  key = 0;
+  OkButton->Click();
 }
 
 }  // namespace quorvel::crash

@@ -1,26 +1,27 @@
 #pragma once
-// The report dialog: the compact view shows the exception's message with OK,
-// Details, the copy box (not ticked at opening) and, from the fourth report
-// of a run on, Restart; Details switches to the detailed view, with tabs for
-// general information, call stack, modules and processor state (the first
-// selected), and back, any number of times. OK is the default: Enter and
-// Escape both act as OK, wherever the focus is; the close box does too.
+// The report dialog: the compact view shows the header (what happens next)
+// and the exception's message with OK, Details, the copy box (not ticked at
+// opening) and, from the fourth report of a run on, Restart; Details
+// switches to the detailed view, with tabs for general information, call
+// stack, modules and processor state (the first selected), and back, any
+// number of times, growing and shrinking about its centre. OK is the
+// default: Enter and Escape both act as OK, wherever the focus is (the
+// form's key preview); the close box does too.
 //
-// A form of the form layer shown with ShowModal (application modal: the
-// other windows refuse input, keep painting, and their timers keep firing).
-// It only shows and collects the choices; the reporter does the rest after
-// ShowModal returns. The call stack is symbolised on a worker while the
-// compact view shows; the detailed view waits for it the first time.
+// A form of the form layer, written on its public API only, shown with
+// ShowModal (the other windows refuse input with a beep, keep painting, and
+// their timers keep firing). It only shows and collects the choices; the
+// reporter does the rest after ShowModal returns. The call stack is
+// symbolised on a worker while the compact view shows; the detailed view
+// waits for it the first time.
 
-#include <QObject>
+#include <string>
 
 #include "forms/tbutton.h"
 #include "forms/tcheckbox.h"
 #include "forms/tform.h"
-
-class QLabel;
-class QPlainTextEdit;
-class QTabWidget;
+#include "forms/tlabel.h"
+#include "forms/tpagecontrol.h"
 
 namespace quorvel::crash {
 
@@ -28,6 +29,13 @@ class Report;
 
 class ReportDialog final : public forms::TForm {
 public:
+  // Client sizes of the two views, in 96-dpi pixels.
+  static constexpr int kCompactWidth = 560;
+  static constexpr int kCompactHeight = 128;
+  static constexpr int kDetailedWidth = 680;
+  static constexpr int kDetailedHeight = 480;
+  static constexpr int kCallStackPage = 1;
+
   // program_ends: the program ends after this report (a failed start-up),
   // and the header says so.
   ReportDialog(Report& report, const std::string& title, bool offer_restart, bool program_ends);
@@ -36,37 +44,25 @@ public:
   bool RestartPressed() const { return restart_pressed_; }
   bool DetailsShown() const { return details_shown_; }
 
+  forms::TLabel* MessageLabel = nullptr;
+  forms::TPageControl* Pages = nullptr;
   forms::TButton* OkButton = nullptr;
   forms::TButton* DetailsButton = nullptr;
   forms::TButton* RestartButton = nullptr;
   forms::TCheckBox* CopyBox = nullptr;
-  QLabel* MessageLabel = nullptr;
-  QTabWidget* Tabs = nullptr;
 
   void OkClick(forms::TObject* sender);
   void DetailsClick(forms::TObject* sender);
   void RestartClick(forms::TObject* sender);
+  void FormKeyDown(forms::TObject* sender, forms::TKey& key);
 
 private:
-  // Enter and Escape anywhere in the dialog press OK.
-  class OkKeyFilter final : public QObject {
-  public:
-    explicit OkKeyFilter(ReportDialog* dialog) : dialog_(dialog) {}
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    ReportDialog* dialog_;
-  };
-
   void ApplyView();
-  QPlainTextEdit* AddTab(const char* caption, const std::string& text);
 
   Report& report_;
-  QPlainTextEdit* call_stack_box_ = nullptr;
   bool call_stack_filled_ = false;
   bool details_shown_ = false;
   bool restart_pressed_ = false;
-  OkKeyFilter ok_key_filter_{this};
 };
 
 }  // namespace quorvel::crash

@@ -3,7 +3,8 @@
 #include <condition_variable>
 #include <cstdio>
 
-#include "crash/reportergui.h"
+#include "forms/guithread.h"
+#include "forms/tapplication.h"
 
 namespace quorvel::crash {
 
@@ -18,18 +19,17 @@ struct ReportQueue::Job {
   bool done = false;
 };
 
-ReportQueue::ReportQueue(ReporterGui& gui, std::chrono::milliseconds hand_over_timeout, Action show,
-                         Action fallback)
-    : gui_(gui), hand_over_timeout_(hand_over_timeout), show_(std::move(show)), fallback_(std::move(fallback)) {}
+ReportQueue::ReportQueue(std::chrono::milliseconds hand_over_timeout, Action show, Action fallback)
+    : hand_over_timeout_(hand_over_timeout), show_(std::move(show)), fallback_(std::move(fallback)) {}
 
 void ReportQueue::Submit(const std::shared_ptr<Report>& report) {
-  if (gui_.OnGuiThread()) {
+  if (forms::IsGuiThread()) {
     auto job = std::make_shared<Job>();
     job->report = report;
     RunOnGuiThread(job);
     return;
   }
-  if (gui_.Available()) {
+  if (forms::Application != nullptr) {
     HandOver(report);
     return;
   }
@@ -61,7 +61,7 @@ void ReportQueue::RunOnGuiThread(const std::shared_ptr<Job>& job) {
 void ReportQueue::HandOver(const std::shared_ptr<Report>& report) {
   auto job = std::make_shared<Job>();
   job->report = report;
-  const bool posted = gui_.PostToGuiThread([this, job] {
+  const bool posted = forms::Queue([this, job] {
     {
       std::lock_guard lock(job->mutex);
       if (job->abandoned) return;

@@ -10,7 +10,7 @@
 // reporting thread instead, one at a time.
 //
 // Does not: decide what a report does (the `show` and `fallback` it is
-// given do that), or know the toolkit beyond ReporterGui.
+// given do that). The GUI thread is the form layer's (forms/guithread.h).
 
 #include <chrono>
 #include <deque>
@@ -21,7 +21,6 @@
 namespace quorvel::crash {
 
 class Report;
-class ReporterGui;
 
 class ReportQueue final {
 public:
@@ -29,7 +28,7 @@ public:
 
   // show: on the GUI thread, one report at a time; fallback: on the
   // reporting thread, without a GUI.
-  ReportQueue(ReporterGui& gui, std::chrono::milliseconds hand_over_timeout, Action show, Action fallback);
+  ReportQueue(std::chrono::milliseconds hand_over_timeout, Action show, Action fallback);
   ReportQueue(const ReportQueue&) = delete;
   ReportQueue& operator=(const ReportQueue&) = delete;
 
@@ -44,7 +43,6 @@ private:
   void HandOver(const std::shared_ptr<Report>& report);
   void Fallback(Report& report);
 
-  ReporterGui& gui_;
   std::chrono::milliseconds hand_over_timeout_;
   Action show_;
   Action fallback_;

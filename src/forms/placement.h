@@ -20,4 +20,9 @@ struct TPlacement {
 // The outer top-left corner for the showing.
 TPoint PlaceForShowing(const TPlacement& placement);
 
+// The outer top-left corner of a window resized from `before` to `outer`
+// about its centre (odd pixels to the left and top), moved into `area`
+// where it would stick out (to its left and top edges when it is larger).
+TPoint KeepCentre(const TRect& before, TSize outer, const TRect& area);
+
 }  // namespace quorvel::forms

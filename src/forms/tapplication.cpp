@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <typeinfo>
 
 namespace quorvel::forms {
@@ -39,24 +38,7 @@ void WriteDefaultReport(const std::string& title, std::exception_ptr error) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
 
-// The length of the UTF-8 sequence that starts with lead (1 for a stray byte).
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0 && lead < 0xF0) return 3;
-  if (lead >= 0xC2 && lead < 0xE0) return 2;
-  return 1;
-}
-
 }  // namespace
-
-std::string TApplication::TitleFromExecutable(std::string_view path) {
-  const std::string name = std::filesystem::path(std::string(path)).filename().string();
-  const std::string stem = name.substr(0, name.find('.'));
-  if (stem.empty()) return stem;
-  // The first character stays as it is; the rest goes to lower case.
-  const std::size_t first = std::min(SequenceLength(static_cast<unsigned char>(stem[0])), stem.size());
-  return stem.substr(0, first) + LowerCase(std::string_view(stem).substr(first));
-}
 
 void TApplication::RegisterForm(TForm* form, bool owned) {
   if (owned) owned_forms_.push_back(form);
@@ -119,9 +101,9 @@ void TApplication::Terminate() {
   WakeUp();
 }
 
-void TApplication::Beep() {
+void TApplication::Beep(TSound sound) {
   ++beep_count_;
-  NativeBeep();
+  NativeBeep(sound);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {

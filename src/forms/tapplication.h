@@ -14,9 +14,11 @@
 // Does not: parse a command line, keep settings, or honour a window state
 // request beyond what the window system itself takes from its options.
 //
-// Port: the backend defines the constructor, destructor, Run, the message
-// processing, Terminate's wake-up, SetIcon, Beep's sound and LowerCaseRest;
-// the rest is shared (tapplication.cpp).
+// Port: the backend defines the constructor, destructor, the message pump
+// (PumpMessages), Terminate's wake-up (WakeUp), SetIcon and Beep's sound
+// (NativeBeep); the rest, Run and ProcessMessages included, is shared
+// (tapplication.cpp). The title rule is title.h's, the services for other
+// threads guithread.h's.
 
 #include "forms/dispatch.h"
 #include "forms/tobject.h"
@@ -37,14 +39,10 @@ class TApplication final : public TObject {
 public:
   // Creates the window system's application (argc must outlive the object),
   // registers the fonts, sets the classic look, and takes the title from the
-  // executable's file name.
+  // executable's file name (TitleFromExecutable, title.h).
   TApplication(int& argc, char** argv);
   // Destroys the forms it owns (DestroyForms()).
   ~TApplication() override;
-
-  // The file name without its folder, cut at its first dot, first character
-  // kept and the rest in lower case: "/opt/x/TOOL.V2" gives "Tool".
-  static std::string TitleFromExecutable(std::string_view path);
 
   std::string Title() const { return title_; }
   // The icon of the task-bar entry and of every window without its own,
@@ -89,9 +87,11 @@ public:
   // message). An exception thrown by OnException itself is written to stderr.
   void HandleException(std::exception_ptr error) noexcept;
 
-  // The warning sound, as for input a modal showing refuses. Counted, so a
-  // test can see it.
-  void Beep();
+  // The warning sound, as for input a modal showing refuses; with
+  // TSound::Error the system's error sound (a failure being reported).
+  // Counted, so a test can see it.
+  enum class TSound { Warning, Error };
+  void Beep(TSound sound = TSound::Warning);
   int BeepCount() const { return beep_count_; }
 
   // The nesting depth of message processing inside handlers (0 in Run's own
@@ -118,15 +118,13 @@ private:
   class NestingScope;
 
   void AdoptForm(TForm* form);
-  // Port: the port's case mapping of the title's rest (UTF-8 in and out).
-  static std::string LowerCase(std::string_view utf8);
   // Port: one batch of messages, blocking for the next when wait, at most
   // until max_wait has passed when it is positive.
   void PumpMessages(bool wait, std::chrono::milliseconds max_wait);
   // Port: wakes a blocking PumpMessages.
   void WakeUp();
   // Port: the native warning sound.
-  void NativeBeep();
+  void NativeBeep(TSound sound);
 
   std::unique_ptr<Impl> impl_;
   std::string title_;

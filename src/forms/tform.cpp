@@ -33,6 +33,14 @@ TControl* TForm::MnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) 
   return nullptr;
 }
 
+bool TForm::PreviewKey(TKey key) {
+  if (!KeyPreview || !OnKeyDown || key == 0) return false;
+  // Through Dispatch, so an exception of the handler goes where every
+  // handler's goes.
+  Dispatch([this, &key](TObject* sender) { OnKeyDown(sender, key); }, this);
+  return key == 0;
+}
+
 int TForm::ShowModal() {
   if (Visible()) throw sys::Exception("Cannot make a visible window modal");
   if (Application == nullptr) throw sys::Exception("A modal showing needs the application");

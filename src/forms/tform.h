@@ -17,7 +17,8 @@
 //   key that reaches one is dropped with a beep) and returns mrCancel however
 //   the form was closed.
 // - No default and no cancel button: Enter presses only the focused button,
-//   Escape closes nothing. Alt+letter presses the control whose caption has
+//   Escape closes nothing. A form that wants Enter or Escape for itself
+//   (a report dialog's OK) sets KeyPreview and OnKeyDown. Alt+letter presses the control whose caption has
 //   that mnemonic, at once; with SetBareMnemonics(true) the bare letter does
 //   too, unless an edit box has the focus (mnemonic.h).
 //
@@ -34,6 +35,7 @@
 #include "forms/tfont.h"
 #include "forms/tobject.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,6 +45,14 @@ namespace quorvel::forms {
 
 class TControl;
 class TMainMenu;
+
+// A key as the classic library names it: its virtual-key code (vkReturn,
+// vkEscape; 'A' to 'Z' and '0' to '9' for letters and digits).
+using TKey = unsigned short;
+inline constexpr TKey vkReturn = 0x0D;
+inline constexpr TKey vkEscape = 0x1B;
+// A key handler; it sets key to 0 to take the key.
+using TKeyEvent = std::function<void(TObject* Sender, TKey& key)>;
 
 inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
@@ -79,6 +89,10 @@ public:
 
   // The client area's size (below the menu bar).
   void SetClientSize(int width, int height);
+  // For a shown form: the new client size, the window's centre kept where
+  // it was and the window moved into its screen's work area where it would
+  // stick out (KeepCentre, placement.h). On a hidden form: SetClientSize.
+  void SetClientSizeKeepingCentre(int width, int height);
   int ClientWidth() const;
   int ClientHeight() const;
   // The whole window's size: frame, title bar and menu bar included.
@@ -112,6 +126,17 @@ public:
   void SetTabOrder(std::initializer_list<TControl*> controls);
   void SetBareMnemonics(bool on) { bare_mnemonics_ = on; }
   bool BareMnemonics() const { return bare_mnemonics_; }
+
+  // With KeyPreview set, every key that goes down on the form (on whichever
+  // of its controls has the focus) goes to OnKeyDown first, before the
+  // mnemonics and the controls; a key the handler sets to 0 is taken, and
+  // nothing else sees it. Keys without a code of their own are not
+  // previewed (the ports map Enter, Escape, letters and digits).
+  bool KeyPreview = false;
+  TKeyEvent OnKeyDown;
+  // Shared: the port calls this for every key that goes down on the form;
+  // true when OnKeyDown took it. The handler runs as Dispatch runs one.
+  bool PreviewKey(TKey key);
 
   // The outer margins (frame and title bar) in use: reported by the window
   // system where it does, else ClassicMargins().

@@ -57,7 +57,7 @@ int StartupFailure(int& argc, char** argv) {
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible() && w != quorvel::forms::qt::Window(&dialog) ? 1 : 0;
     std::printf("other windows visible at the report: %d\n", visible);
-    const std::string message = dialog.MessageLabel->text().toStdString();
+    const std::string message = dialog.MessageLabel->Caption();
     std::printf("header: %s\n", message.substr(0, message.find('\n')).c_str());
     std::fflush(stdout);
     dialog.OkButton->Click();

@@ -1,8 +1,9 @@
-// The report dialog on Win32, on its real windows under a modal showing: the
+// The report dialog on the Win32 port, on its real windows under a modal
+// showing (read through the native windows, not the form layer): the
 // header for each outcome, Restart only where offered, Details and back any
 // number of times with the four tabs, a tab picked by a click, and Enter and
 // Escape closing it from wherever the focus is.
-#include "crash/reportdialog_win32.h"
+#include "crash/reportdialog.h"
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "crash/core/report.h"
 #include "forms/tapplication.h"
 #include "forms/win32/native.h"
+#include "forms/win32/wintext.h"
 #include "sys/exception.h"
 
 namespace quorvel::crash {
@@ -38,6 +40,34 @@ void ShowAndRun(ReportDialog& dialog, const std::function<void()>& inside) {
   }));
   dialog.ShowModal();
 }
+
+// What the dialog's native windows show.
+std::string WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  std::erase(text, L'\r');
+  return forms::win32::Narrow(text);
+}
+std::string MessageText(const ReportDialog& d) { return WindowText(forms::win32::Handle(d.MessageLabel)); }
+HWND TabsHandle(const ReportDialog& d) { return forms::win32::Handle(d.Pages); }
+HWND TabBoxHandle(const ReportDialog& d, int index) { return forms::win32::PageHandle(d.Pages, index); }
+bool TabsVisible(const ReportDialog& d) { return IsWindowVisible(TabsHandle(d)) != FALSE; }
+int TabCount(const ReportDialog& d) { return static_cast<int>(SendMessageW(TabsHandle(d), TCM_GETITEMCOUNT, 0, 0)); }
+int CurrentTab(const ReportDialog& d) { return static_cast<int>(SendMessageW(TabsHandle(d), TCM_GETCURSEL, 0, 0)); }
+std::string TabCaption(const ReportDialog& d, int index) {
+  wchar_t text[64] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = static_cast<int>(std::size(text));
+  if (!SendMessageW(TabsHandle(d), TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) {
+    return {};
+  }
+  return forms::win32::Narrow(text);
+}
+std::string TabText(const ReportDialog& d, int index) { return WindowText(TabBoxHandle(d, index)); }
 
 void Key(HWND target, UINT vk) {
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
@@ -63,7 +93,7 @@ TEST(ReportDialogWin32, HeaderSaysWhatHappensNextAndRestartIsThereOnlyWhereOffer
     ReportDialog dialog(report, "quorvel", c.offer_restart, c.program_ends);
     bool restart_shown = false;
     ShowAndRun(dialog, [&] { restart_shown = IsWindowVisible(forms::win32::Handle(dialog.RestartButton)) != FALSE; });
-    EXPECT_EQ(dialog.MessageText(), std::string(c.header) + "\n\nport failed");
+    EXPECT_EQ(MessageText(dialog), std::string(c.header) + "\n\nport failed");
     EXPECT_EQ(restart_shown, c.offer_restart);
     EXPECT_EQ(dialog.Caption(), "quorvel - error");
     EXPECT_FALSE(dialog.CopyChecked());
@@ -75,25 +105,25 @@ TEST(ReportDialogWin32, DetailsSwitchesViewsBackAndForthWithFourTabs) {
   Report report = MakeReport();
   ReportDialog dialog(report, "quorvel", false, false);
   ShowAndRun(dialog, [&] {
-    EXPECT_FALSE(dialog.TabsVisible());
+    EXPECT_FALSE(TabsVisible(dialog));
     EXPECT_EQ(dialog.ClientWidth(), 560);
     EXPECT_EQ(dialog.ClientHeight(), 128);
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(round);
       dialog.DetailsButton->Click();
       EXPECT_TRUE(dialog.DetailsShown());
-      EXPECT_TRUE(dialog.TabsVisible());
+      EXPECT_TRUE(TabsVisible(dialog));
       EXPECT_EQ(dialog.ClientWidth(), 680);
       EXPECT_EQ(dialog.ClientHeight(), 480);
-      ASSERT_EQ(dialog.TabCount(), 4);
-      EXPECT_EQ(dialog.TabCaption(0), "&General");
-      EXPECT_EQ(dialog.TabCaption(1), "Call &stack");
-      EXPECT_EQ(dialog.TabCaption(2), "&Modules");
-      EXPECT_EQ(dialog.TabCaption(3), "&Processor");
-      EXPECT_NE(dialog.TabText(0).find("Message: port failed\n"), std::string::npos);
-      EXPECT_FALSE(dialog.TabText(1).empty());
+      ASSERT_EQ(TabCount(dialog), 4);
+      EXPECT_EQ(TabCaption(dialog, 0), "&General");
+      EXPECT_EQ(TabCaption(dialog, 1), "Call &stack");
+      EXPECT_EQ(TabCaption(dialog, 2), "&Modules");
+      EXPECT_EQ(TabCaption(dialog, 3), "&Processor");
+      EXPECT_NE(TabText(dialog, 0).find("Message: port failed\n"), std::string::npos);
+      EXPECT_FALSE(TabText(dialog, 1).empty());
       dialog.DetailsButton->Click();
-      EXPECT_FALSE(dialog.TabsVisible());
+      EXPECT_FALSE(TabsVisible(dialog));
       EXPECT_EQ(dialog.ClientWidth(), 560);
       EXPECT_EQ(dialog.ClientHeight(), 128);
     }
@@ -105,17 +135,17 @@ TEST(ReportDialogWin32, ClickOnATabShowsItsText) {
   ReportDialog dialog(report, "quorvel", false, false);
   ShowAndRun(dialog, [&] {
     dialog.DetailsButton->Click();
-    EXPECT_EQ(dialog.CurrentTab(), 0);
+    EXPECT_EQ(CurrentTab(dialog), 0);
     RECT item{};
-    SendMessageW(dialog.TabsHandle(), TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(TabsHandle(dialog), TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
     const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    PostMessageW(dialog.TabsHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(dialog.TabsHandle(), WM_LBUTTONUP, 0, at);
+    PostMessageW(TabsHandle(dialog), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(TabsHandle(dialog), WM_LBUTTONUP, 0, at);
     forms::Application->ProcessMessages();
-    EXPECT_EQ(dialog.CurrentTab(), 2);
+    EXPECT_EQ(CurrentTab(dialog), 2);
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(IsWindowVisible(dialog.TabBoxHandle(i)) != FALSE, i == 2);
+      EXPECT_EQ(IsWindowVisible(TabBoxHandle(dialog, i)) != FALSE, i == 2);
     }
   });
 }
@@ -131,8 +161,8 @@ TEST(ReportDialogWin32, EnterAndEscapeActAsOkWhereverTheFocusIs) {
       {"Enter on OK", VK_RETURN, false, [](ReportDialog& d) { return forms::win32::Handle(d.OkButton); }},
       {"Escape on Details", VK_ESCAPE, false, [](ReportDialog& d) { return forms::win32::Handle(d.DetailsButton); }},
       {"Enter on the copy box", VK_RETURN, false, [](ReportDialog& d) { return forms::win32::Handle(d.CopyBox); }},
-      {"Enter in a tab's text", VK_RETURN, true, [](ReportDialog& d) { return d.TabBoxHandle(0); }},
-      {"Escape in the tab control", VK_ESCAPE, true, [](ReportDialog& d) { return d.TabsHandle(); }},
+      {"Enter in a tab's text", VK_RETURN, true, [](ReportDialog& d) { return TabBoxHandle(d, 0); }},
+      {"Escape in the tab control", VK_ESCAPE, true, [](ReportDialog& d) { return TabsHandle(d); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -45,6 +45,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The Qt tab widget behind the dialog's page control.
+QTabWidget* TabsOf(const ReportDialog& dialog) { return static_cast<QTabWidget*>(qtw::W(dialog.Pages)); }
+
 // What a test saw of one report dialog while it was on screen.
 struct Seen {
   std::string message;
@@ -69,8 +72,8 @@ protected:
     answer = [](ReportDialog& dialog) { PressKey(qtw::W(dialog.OkButton), Qt::Key_Return); };
     CrashReporter::SetOnDialogShownForTesting([this](ReportDialog& dialog) {
       Seen seen;
-      seen.message = dialog.MessageLabel->text().toStdString();
-      seen.compact = !dialog.DetailsShown() && !dialog.Tabs->isVisible();
+      seen.message = qtw::W(dialog.MessageLabel)->text().toStdString();
+      seen.compact = !dialog.DetailsShown() && !TabsOf(dialog)->isVisible();
       seen.restart_offered = dialog.RestartButton->Visible();
       seen.copy_ticked_at_opening = dialog.CopyChecked();
       seen.application_modal = dialog.Visible() && qtw::W(dialog)->windowModality() == Qt::ApplicationModal;
@@ -78,8 +81,8 @@ protected:
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && dynamic_cast<ReportDialog*>(forms::qt::FormOf(w)) != nullptr) ++seen.visible_dialogs;
       }
-      seen.general_tab = dialog.Tabs->tabText(0).toStdString();
-      seen.first_tab = dialog.Tabs->tabText(dialog.Tabs->currentIndex()).toStdString();
+      seen.general_tab = TabsOf(dialog)->tabText(0).toStdString();
+      seen.first_tab = TabsOf(dialog)->tabText(TabsOf(dialog)->currentIndex()).toStdString();
       dialogs.push_back(seen);
       answer(dialog);
     });
@@ -230,8 +233,8 @@ TEST_F(ReporterTest, EnterAndEscapeActAsOkWhereverTheFocusIs) {
       {"keypad Enter on Details", Qt::Key_Enter, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.DetailsButton); }},
       {"Escape on OK", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.OkButton); }},
       {"Escape on the copy box", Qt::Key_Escape, false, [](ReportDialog& d) -> QWidget* { return qtw::W(d.CopyBox); }},
-      {"Enter in a tab's text", Qt::Key_Return, true, [](ReportDialog& d) -> QWidget* { return d.Tabs->widget(1); }},
-      {"Escape in a tab's text", Qt::Key_Escape, true, [](ReportDialog& d) -> QWidget* { return d.Tabs->widget(0); }},
+      {"Enter in a tab's text", Qt::Key_Return, true, [](ReportDialog& d) -> QWidget* { return TabsOf(d)->widget(1); }},
+      {"Escape in a tab's text", Qt::Key_Escape, true, [](ReportDialog& d) -> QWidget* { return TabsOf(d)->widget(0); }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -255,18 +258,18 @@ TEST_F(ReporterTest, EnterAndEscapeActAsOkWhereverTheFocusIs) {
 
 TEST_F(ReporterTest, DetailsTogglesTheDetailedViewWithFourTabs) {
   answer = [](ReportDialog& dialog) {
-    EXPECT_FALSE(dialog.Tabs->isVisible());
+    EXPECT_FALSE(TabsOf(dialog)->isVisible());
     const int compact_height = qtw::W(dialog)->height();
     for (int i = 0; i < 3; ++i) {
       dialog.DetailsButton->Click();
-      EXPECT_TRUE(dialog.Tabs->isVisible());
+      EXPECT_TRUE(TabsOf(dialog)->isVisible());
       EXPECT_GT(qtw::W(dialog)->height(), compact_height);
-      ASSERT_EQ(dialog.Tabs->count(), 4);
-      EXPECT_EQ(dialog.Tabs->currentIndex(), 0);
-      const auto stack = static_cast<QPlainTextEdit*>(dialog.Tabs->widget(1))->toPlainText().toStdString();
+      ASSERT_EQ(TabsOf(dialog)->count(), 4);
+      EXPECT_EQ(TabsOf(dialog)->currentIndex(), 0);
+      const auto stack = static_cast<QPlainTextEdit*>(TabsOf(dialog)->widget(1))->toPlainText().toStdString();
       EXPECT_NE(stack.find("ThrowingHandler"), std::string::npos) << stack;
       dialog.DetailsButton->Click();
-      EXPECT_FALSE(dialog.Tabs->isVisible());
+      EXPECT_FALSE(TabsOf(dialog)->isVisible());
       EXPECT_EQ(qtw::W(dialog)->height(), compact_height);
     }
     dialog.OkButton->Click();

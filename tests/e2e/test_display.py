@@ -29,7 +29,7 @@ class NoDisplay(unittest.TestCase):
         e2e.become_subreaper()
         self.lines = e2e.SerialLines(present=range(1, 8))
         self.addCleanup(self.lines.close)
-        self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-nodisplay-")
+        self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-nodisplay-", dir=e2e.scratch_root())
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.exe = os.path.join(self.tmp, "quorvel")
         shutil.copy2(EXE, self.exe)
@@ -67,7 +67,7 @@ class WaylandSession(unittest.TestCase):
         e2e.become_subreaper()
         self.lines = e2e.SerialLines(present=range(1, 8))
         self.addCleanup(self.lines.close)
-        self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-wayland-")
+        self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-wayland-", dir=e2e.scratch_root())
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.addCleanup(e2e.CHILDREN.end_all)
         os.chmod(self.tmp, 0o700)
@@ -85,7 +85,7 @@ class WaylandSession(unittest.TestCase):
             with open(log_path) as f:
                 m = re.search(r"xserver listening on display (:\d+)", f.read())
             return m.group(1) if m else None
-        self.x_display = e2e_poll(listening, 15)
+        self.x_display = e2e.poll(listening, 15)
         if self.x_display is None:
             with open(log_path) as f:
                 self.fail("weston's XWayland did not come up:\n" + f.read()[-2000:])
@@ -108,22 +108,10 @@ class WaylandSession(unittest.TestCase):
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{L.MAIN_TITLE}$"],
                                env=self.env, capture_output=True, text=True)
             return r.stdout.split()[-1] if r.stdout.split() else None
-        self.assertIsNotNone(e2e_poll(main_window, 20), "no main window on the X display")
+        self.assertIsNotNone(e2e.poll(main_window, 20), "no main window on the X display")
         with open(f"/proc/{program.pid}/maps") as f:
             plugins = {os.path.basename(line.split()[-1]) for line in f if "/platforms/" in line}
         self.assertEqual(plugins, {"libqxcb.so"})
-
-
-def e2e_poll(probe, timeout):
-    """probe() until it answers (not None), or None at the timeout."""
-    import time
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = probe()
-        if value is not None:
-            return value
-        time.sleep(0.05)
-    return None
 
 
 if __name__ == "__main__":

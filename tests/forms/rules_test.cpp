@@ -110,6 +110,31 @@ TEST(PlacementRule, LeftPlaceThenDesignedPlaceThenCentredFrameIncluded) {
   }
 }
 
+TEST(PlacementRule, ResizedWindowKeepsItsCentreInsideTheWorkArea) {
+  const TRect area{0, 0, 1280, 1000};
+  struct Case {
+    const char* name;
+    TRect before;
+    TSize outer;
+    TPoint expected;
+  };
+  const Case kCases[] = {
+      {"grows about its centre", {356, 420, 566, 160}, {686, 512}, {296, 244}},
+      {"shrinks back to where it was", {296, 244, 686, 512}, {566, 160}, {356, 420}},
+      {"odd growth goes left and up", {100, 100, 100, 100}, {101, 101}, {100, 100}},
+      {"pushed in from the right and bottom", {1100, 900, 100, 60}, {686, 512}, {594, 488}},
+      {"pushed in from the left and top", {-40, -10, 100, 60}, {686, 512}, {0, 0}},
+      {"larger than the area: at its left and top", {500, 400, 100, 60}, {1400, 1100}, {0, 0}},
+      {"an offset work area", {2000, 30, 200, 100}, {400, 300}, {1880, 40}},
+  };
+  const TRect offset_area{1280, 40, 1000, 900};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TRect& on = c.before.left >= 1280 ? offset_area : area;
+    EXPECT_EQ(KeepCentre(c.before, c.outer, on), c.expected);
+  }
+}
+
 TEST(RadioArrowRule, ArrowKeysGoRoundTheGroup) {
   using enum TArrowKey;
   struct Case {

@@ -1,10 +1,11 @@
 // What the Win32 port does with Windows' own means, checked on the real
 // windows: radio groups and Tab under the keyboard, sizes through
 // AdjustWindowRectEx, placement and focus at each showing, the edit box's
-// text in the ANSI code page, the memo's lines, the modal showing, and no
-// exception crossing a window procedure.
+// text in the ANSI code page, the memo's lines, the modal showing, no
+// exception crossing a window procedure, and the clipboard's text.
 #include "forms/tapplication.h"
 #include "forms/tbutton.h"
+#include "forms/tclipboard.h"
 #include "forms/tedit.h"
 #include "forms/tform.h"
 #include "forms/tmainmenu.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -472,6 +475,69 @@ TEST_F(Win32Port, NoExceptionCrossesAWindowProcedure) {
   EXPECT_EQ(reached, 1);
   EXPECT_EQ(message, "port failed");
   EXPECT_TRUE(form->Visible());
+}
+
+// The clipboard's text as another program reads it.
+std::wstring ClipboardUnicodeText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"(not opened)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Another window, on a thread of its own, holding the clipboard open for a
+// while.
+class ClipboardHolder final {
+public:
+  explicit ClipboardHolder(std::chrono::milliseconds hold)
+      : thread_([this, hold] {
+          HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+          opened_ = owner != nullptr && OpenClipboard(owner);
+          ready_ = true;
+          if (opened_) {
+            Sleep(static_cast<DWORD>(hold.count()));
+            CloseClipboard();
+          }
+          if (owner != nullptr) DestroyWindow(owner);
+        }) {
+    while (!ready_) Sleep(1);
+  }
+  ~ClipboardHolder() { thread_.join(); }
+  ClipboardHolder(const ClipboardHolder&) = delete;
+  ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+  bool Opened() const { return opened_; }
+
+private:
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> opened_{false};
+  std::thread thread_;
+};
+
+TEST(Win32Clipboard, TextGoesOnAsUnicodeWithCrLfLineEnds) {
+  ASSERT_TRUE(Clipboard()->SetAsText("first\nsecond \xC3\xA9\r\nthird\n"));
+  EXPECT_EQ(ClipboardUnicodeText(), L"first\r\nsecond \u00e9\r\nthird\r\n");
+}
+
+TEST(Win32Clipboard, WaitsBrieflyForAnotherWindowThatHoldsIt) {
+  {
+    const ClipboardHolder holder(std::chrono::milliseconds(60));
+    ASSERT_TRUE(holder.Opened());
+    EXPECT_TRUE(Clipboard()->SetAsText("after a moment"));
+  }
+  EXPECT_EQ(ClipboardUnicodeText(), L"after a moment");
+  {
+    // Held for longer than the clipboard is tried: the failure is the caller's.
+    const ClipboardHolder holder(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(holder.Opened());
+    EXPECT_FALSE(Clipboard()->SetAsText("never"));
+  }
+  EXPECT_EQ(ClipboardUnicodeText(), L"after a moment");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The Qt port's native objects, for Qt-specific code only (the crash
-// reporter's Qt dialog, and tests that drive the windows with QTest). The
-// windows themselves (src/ui) never include this.
+// The Qt port's native objects, for the port and for tests that drive the
+// windows with QTest. The program's own code (src/ui, src/crash) never
+// includes this: it has the form layer's public headers.
 
 #include "sys/ansistring.h"
 

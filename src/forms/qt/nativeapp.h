@@ -2,6 +2,7 @@
 // The Qt port's QApplication. Internal to src/forms/qt.
 //
 // Its notify() is where every event passes: it
+// - hands a key going down on a form to the form's key preview first;
 // - presses a form's mnemonic control when its key goes down (acting at once,
 //   before Qt's own shortcut, which would run an animated click ~100 ms
 //   later), and drops the key;
@@ -37,6 +38,10 @@ private:
 
   BlockedInputFilter blocked_input_filter_;
 };
+
+// Hands a key going down on a form's window to the form's key preview
+// (TForm::PreviewKey); true when the form took it.
+bool PreviewFormKey(QWidget* receiver, QEvent* event);
 
 // Whether window is a window of the program that the modal showing in
 // progress blocks (popups and the modal form's own windows are not).

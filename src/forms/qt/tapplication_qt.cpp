@@ -2,6 +2,7 @@
 
 #include "forms/qt/displaychoice.h"
 #include "forms/qt/fontfaces.h"
+#include "forms/title.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/nativeapp.h"
 #include "forms/qt/native.h"
@@ -132,6 +133,7 @@ bool NativeApp::notify(QObject* receiver, QEvent* event) {
         if (IsRefusedInput(event) && Application != nullptr) Application->Beep();
         return true;
       }
+      if (PreviewFormKey(widget, event)) return true;
       if (PressMnemonic(widget, event)) return true;
     }
     return QApplication::notify(receiver, event);
@@ -209,7 +211,7 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-std::string TApplication::LowerCase(std::string_view utf8) {
+std::string LowerCase(std::string_view utf8) {
   // QString, so that non-ASCII letters of a UTF-8 file name are handled.
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLower().toStdString();
 }
@@ -241,6 +243,6 @@ void TApplication::WakeUp() {
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
-void TApplication::NativeBeep() { QApplication::beep(); }
+void TApplication::NativeBeep(TSound /*sound*/) { QApplication::beep(); }  // X11 has one bell
 
 }  // namespace quorvel::forms

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -606,5 +607,54 @@ void TForm::SetTabOrder(std::initializer_list<TControl*> controls) {
     previous = widget;
   }
 }
+
+void TForm::SetClientSizeKeepingCentre(int width, int height) {
+  QWidget* window = impl_->window;
+  if (!window->isVisible()) {
+    SetClientSize(width, height);
+    return;
+  }
+  const TRect before = OuterBounds();
+  SetClientSize(width, height);
+  const TRect after = OuterBounds();
+  TRect area{after.left, after.top, after.width, after.height};
+  if (const QScreen* on = window->screen()) {
+    const QRect available = on->availableGeometry();
+    area = {available.x(), available.y(), available.width(), available.height()};
+  }
+  const TPoint at = KeepCentre(before, {after.width, after.height}, area);
+  // The frame's place, as Qt's move() takes it.
+  window->move(at.x, at.y);
+}
+
+namespace qt {
+
+namespace {
+
+// The classic code of a Qt key, 0 for one without.
+TKey ClassicKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<TKey>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<TKey>('0' + (key - Qt::Key_0));
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return vkReturn;
+    case Qt::Key_Escape:
+      return vkEscape;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool PreviewFormKey(QWidget* receiver, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  TForm* form = FormOf(receiver);
+  if (form == nullptr || !form->KeyPreview || receiver->window() != Window(form)) return false;
+  return form->PreviewKey(ClassicKey(static_cast<const QKeyEvent*>(event)->key()));
+}
+
+}  // namespace qt
 
 }  // namespace quorvel::forms

@@ -392,11 +392,6 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
-    case WM_NOTIFY: {
-      LRESULT result = 0;
-      if (on_notify && lparam != 0 && on_notify(*reinterpret_cast<const NMHDR*>(lparam), result)) return result;
-      break;
-    }
     case WM_INITMENUPOPUP:
       if (HIWORD(lparam) == 0 && menu_ != nullptr) menu_->Opening(reinterpret_cast<HMENU>(wparam));
       return 0;

@@ -101,11 +101,9 @@ public:
   // Runs just before the window hides (a modal showing gives the other
   // windows back their input here, before Windows picks the next active one).
   std::function<void()> on_hiding;
-  // Win32-only windows of the program: offered each key message before the
-  // rules above (true: taken), and each WM_NOTIFY from a child window that
-  // is not a control of the form layer (the result set when taken).
+  // The form's key preview (TForm::KeyPreview): offered each key message
+  // before the rules above (true: taken).
   std::function<bool(const MSG& message)> on_key_preview;
-  std::function<bool(const NMHDR& header, LRESULT& result)> on_notify;
 
 protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;

@@ -1,7 +1,7 @@
 #pragma once
 // The native windows behind the form layer's objects on Win32, for code
 // that must reach them: the tests' driver (messages and input sent to the
-// real controls) and, later, Win32-only windows of the program.
+// real controls).
 
 #include <windows.h>
 
@@ -11,6 +11,7 @@ namespace quorvel::forms {
 class TControl;
 class TForm;
 class TMainMenu;
+class TPageControl;
 class TRadioGroup;
 }  // namespace quorvel::forms
 
@@ -29,13 +30,7 @@ DWORD GuiThreadId();
 // application or the task cannot be posted. Any thread.
 bool PostToGuiThread(std::function<void()> task);
 HMENU MenuHandle(const TMainMenu* menu);
-
-// For a form that holds native windows of its own beside the form layer's
-// controls: `preview` sees each key message for the form before the form
-// layer's keyboard rules do (true: taken, nothing else sees it); `notify`
-// gets each WM_NOTIFY those windows send the form (true: taken, with the
-// result). Empty functions remove them.
-void SetKeyPreview(TForm* form, std::function<bool(const MSG& message)> preview);
-void SetNotifyHandler(TForm* form, std::function<bool(const NMHDR& header, LRESULT& result)> notify);
+// A page control's text box of page `index`; nullptr out of range.
+HWND PageHandle(const TPageControl* pages, int index);
 
 }  // namespace quorvel::forms::win32

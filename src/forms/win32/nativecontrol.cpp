@@ -103,6 +103,11 @@ bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
       result = 0;
       return true;
     }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      NativeControl* control = header != nullptr ? NativeControl::From(header->hwndFrom) : nullptr;
+      return control != nullptr && control->Notify(*header, result);
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN: {

@@ -4,7 +4,7 @@
 // 96-dpi pixels and scaled to the screen, a font and a text color, enabled
 // and visible states, and its part in the form's keyboard handling.
 //
-// The parent routes a child's notifications (WM_COMMAND) and color requests
+// The parent routes a child's notifications (WM_COMMAND, WM_NOTIFY) and color requests
 // (WM_CTLCOLOR*) to the control behind that child with RouteChildMessage().
 // A control's window carries a property that names the control, so any of
 // its windows (a radio group's items too) leads back to it.
@@ -68,6 +68,9 @@ public:
 
   // A notification of one of the control's windows (BN_CLICKED, EN_CHANGE).
   virtual void Command(HWND /*from*/, WORD /*code*/) {}
+  // A common control's WM_NOTIFY (TCN_SELCHANGE): true when handled, with
+  // the result.
+  virtual bool Notify(const NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
   // WM_CTLCOLOR* for one of its windows: sets the colors, returns the brush.
   virtual HBRUSH Colors(HDC dc, UINT message);
 
@@ -96,8 +99,8 @@ private:
   bool visible_ = true;
 };
 
-// For a parent window's procedure: WM_COMMAND from a control's window and
-// WM_CTLCOLOR* go to the control. True when handled, with the result.
+// For a parent window's procedure: WM_COMMAND and WM_NOTIFY from a
+// control's window and WM_CTLCOLOR* go to the control. True when handled, with the result.
 bool RouteChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
 }  // namespace quorvel::forms::win32

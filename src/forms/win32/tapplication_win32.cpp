@@ -1,6 +1,7 @@
 #include "forms/tapplication.h"
 
 #include "forms/tform.h"
+#include "forms/title.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
 #include "forms/win32/window.h"
@@ -118,7 +119,7 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-std::string TApplication::LowerCase(std::string_view utf8) {
+std::string LowerCase(std::string_view utf8) {
   std::wstring wide = win32::Widen(utf8);
   if (!wide.empty()) CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return win32::Narrow(wide);
@@ -158,6 +159,6 @@ void TApplication::WakeUp() {
   if (impl_->window != nullptr) PostMessageW(impl_->window->Handle(), WM_NULL, 0, 0);
 }
 
-void TApplication::NativeBeep() { MessageBeep(MB_OK); }
+void TApplication::NativeBeep(TSound sound) { MessageBeep(sound == TSound::Error ? MB_ICONHAND : MB_OK); }
 
 }  // namespace quorvel::forms

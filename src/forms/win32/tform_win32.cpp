@@ -1,6 +1,7 @@
 #include "forms/tform.h"
 
 #include "forms/mnemonic.h"
+#include "forms/placement.h"
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
 #include "forms/tmainmenu.h"
@@ -55,14 +56,6 @@ HWND FormHandle(const TForm* form) {
   return window != nullptr ? window->Handle() : nullptr;
 }
 
-void SetKeyPreview(TForm* form, std::function<bool(const MSG& message)> preview) {
-  if (FormWindow* window = WindowOf(form)) window->on_key_preview = std::move(preview);
-}
-
-void SetNotifyHandler(TForm* form, std::function<bool(const NMHDR& header, LRESULT& result)> notify) {
-  if (FormWindow* window = WindowOf(form)) window->on_notify = std::move(notify);
-}
-
 COLORREF ToColorRef(TColor color) {
   struct Named {
     TColor color;
@@ -100,6 +93,11 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
     if (target == nullptr) return false;
     target->PressMnemonic();
     return true;
+  };
+  window.on_key_preview = [this](const MSG& message) {
+    // The virtual-key code is the classic key code.
+    return message.message == WM_KEYDOWN && message.wParam <= 0xFF &&
+           PreviewKey(static_cast<TKey>(message.wParam));
   };
   window.on_refused_input = [] {
     if (Application != nullptr) Application->Beep();
@@ -140,6 +138,28 @@ void TForm::SetFont(const TFont& font) { impl_->window->SetDefaultFont(win32::To
 void TForm::SetClientSize(int width, int height) { impl_->window->SetClientSize(width, height); }
 int TForm::ClientWidth() const { return impl_->window->ClientWidth(); }
 int TForm::ClientHeight() const { return impl_->window->ClientHeight(); }
+
+void TForm::SetClientSizeKeepingCentre(int width, int height) {
+  HWND window = impl_->window->Handle();
+  if (!IsWindowVisible(window)) {
+    SetClientSize(width, height);
+    return;
+  }
+  RECT before;
+  GetWindowRect(window, &before);
+  SetClientSize(width, height);
+  RECT after;
+  GetWindowRect(window, &after);
+  const TSize outer{after.right - after.left, after.bottom - after.top};
+  RECT work = after;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
+  // In screen pixels throughout.
+  const TPoint at = KeepCentre({before.left, before.top, before.right - before.left, before.bottom - before.top},
+                               outer, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void TForm::SetOuterSize(int width, int height) { impl_->window->SetOuterSize(width, height); }
 

@@ -26,7 +26,8 @@ private:
 };
 
 LabelControl::LabelControl(HWND parent) {
-  CreateChild(parent, L"STATIC", SS_LEFTNOWORDWRAP | WS_VISIBLE, 0);
+  // SS_NOPREFIX: a label takes no mnemonic, so an '&' shows as itself.
+  CreateChild(parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_VISIBLE, 0);
 }
 
 void LabelControl::SetCaption(const std::wstring& caption) {

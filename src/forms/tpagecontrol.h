@@ -1,0 +1,38 @@
+#pragma once
+// A tab control whose pages each show one read-only text: a row of tabs
+// (captions with '&' underlining a letter), under it the text of the page
+// whose tab is selected, in a fixed-pitch font, lines kept whole (no
+// wrapping) with scroll bars. A click on a tab selects its page; the first
+// page added is selected. The texts take the focus, their caret moves and
+// their text can be selected and copied, not changed.
+//
+// Does not: hold other controls on its pages, or press a tab by its letter
+// (the mnemonic is drawn, as the classic control draws it, not acted on).
+//
+// Port: every member (tpagecontrol_<port>.cpp).
+
+#include "forms/tcontrol.h"
+
+#include <string>
+
+namespace quorvel::forms {
+
+class TPageControl final : public TControl {
+public:
+  explicit TPageControl(TForm* form);
+
+  // Adds a page at the end; returns its index.
+  int AddPage(const std::string& caption, const std::string& text);
+  int PageCount() const;
+  std::string PageCaption(int index) const;
+  std::string PageText(int index) const;
+  void SetPageText(int index, const std::string& text);
+
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int index);
+
+  // Its texts are text boxes: letters typed there are no mnemonics.
+  bool IsEditBox() const override { return true; }
+};
+
+}  // namespace quorvel::forms
