@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,11 +55,27 @@ std::string WhyNoX(const DisplayEnvironment& e) {
   return "cannot connect to the X display \"" + e.x_display + "\"";
 }
 
+std::string WhyNoWayland(const DisplayEnvironment& e) {
+  if (e.wayland_display.empty()) return "WAYLAND_DISPLAY is not set";
+  return "cannot connect to the Wayland display \"" + e.wayland_display + "\"";
+}
+
+// QT_QPA_PLATFORM's entries: one platform, or several separated by ';'
+// (each with its options after a ':').
+std::vector<std::string> PlatformList(const std::string& setting) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start <= setting.size()) {
+    const std::size_t end = std::min(setting.find(';', start), setting.size());
+    if (end > start) entries.push_back(setting.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
 std::string WhyNoDisplay(const DisplayEnvironment& e) {
   if (e.x_display.empty() && e.wayland_display.empty()) return "DISPLAY is not set";
-  if (!e.wayland_display.empty() && e.x_display.empty()) {
-    return "cannot connect to the Wayland display \"" + e.wayland_display + "\"";
-  }
+  if (!e.wayland_display.empty() && e.x_display.empty()) return WhyNoWayland(e);
   return WhyNoX(e);
 }
 
@@ -66,15 +83,22 @@ std::string WhyNoDisplay(const DisplayEnvironment& e) {
 
 DisplayChoice ChooseDisplay(const DisplayEnvironment& e) {
   if (!e.qpa_platform.empty()) {
-    // Qt's own setting: the caller chose; only a display that is not there
-    // is caught before Qt gives up on it with an abort.
-    if (StartsWith(e.qpa_platform, "xcb") && !e.x_reachable) return {.platform = {}, .no_display = WhyNoX(e)};
-    if (StartsWith(e.qpa_platform, "wayland") && !e.wayland_reachable) {
-      return {.platform = {}, .no_display = e.wayland_display.empty()
-                                ? std::string("WAYLAND_DISPLAY is not set")
-                                : "cannot connect to the Wayland display \"" + e.wayland_display + "\""};
+    // Qt's own setting: the caller chose, and it stands. It may be a list
+    // tried in order ("wayland;xcb"); only when no entry's display is there
+    // is that caught, before Qt gives up on it with an abort, with the
+    // first entry's reason.
+    std::string first_reason;
+    for (const std::string& entry : PlatformList(e.qpa_platform)) {
+      std::string reason;
+      if (StartsWith(entry, "xcb")) {
+        if (!e.x_reachable) reason = WhyNoX(e);
+      } else if (StartsWith(entry, "wayland")) {
+        if (!e.wayland_reachable) reason = WhyNoWayland(e);
+      }
+      if (reason.empty()) return {};  // this one Qt can open (or needs no display)
+      if (first_reason.empty()) first_reason = reason;
     }
-    return {};
+    return {.platform = {}, .no_display = first_reason};
   }
   if (e.x_reachable) return {.platform = "xcb", .no_display = {}};
   if (e.wayland_reachable) return {.platform = "wayland", .no_display = {}};
@@ -87,11 +111,15 @@ DisplayEnvironment ReadDisplayEnvironment() {
   e.x_display = Env("DISPLAY");
   e.wayland_display = Env("WAYLAND_DISPLAY");
   // Only the displays the choice may need are tried.
-  const bool any = e.qpa_platform.empty();
-  if (any || StartsWith(e.qpa_platform, "xcb")) e.x_reachable = XReachable(e.x_display);
-  if ((any && !e.x_reachable) || StartsWith(e.qpa_platform, "wayland")) {
-    e.wayland_reachable = WaylandReachable(e.wayland_display);
+  bool named_x = false;
+  bool named_wayland = false;
+  for (const std::string& entry : PlatformList(e.qpa_platform)) {
+    named_x = named_x || StartsWith(entry, "xcb");
+    named_wayland = named_wayland || StartsWith(entry, "wayland");
   }
+  const bool any = e.qpa_platform.empty();
+  if (any || named_x) e.x_reachable = XReachable(e.x_display);
+  if ((any && !e.x_reachable) || named_wayland) e.wayland_reachable = WaylandReachable(e.wayland_display);
   return e;
 }
 

@@ -9,7 +9,8 @@
 // whatever other platform plugins are installed and whatever the session
 // would have Qt pick. With a Wayland display alone the Wayland platform is
 // used. A platform named in QT_QPA_PLATFORM, Qt's own setting, stands (the
-// tests run offscreen), as long as its display is there.
+// tests run offscreen), as long as its display is there; a list of them
+// ("wayland;xcb", tried in order by Qt) stands while one entry's display is.
 //
 // Does not: probe which plugins are installed, or read any setting of the
 // program's own.
