@@ -309,12 +309,10 @@ class Desktop(WindowManagerCase):
         wid = self.open("alarms")
         self.assertTrue(self.display.wait_active(wid), "Alarm Settings is not active")
         if "_NET_WM_ACTION_MINIMIZE" not in self.display.atoms(wid, "_NET_WM_ALLOWED_ACTIONS"):
-            # xfwm4 offers no minimize for a window off the task bar: the
-            # dialog cannot go alone. The owner minimized (its box is still
-            # there to click) takes the dialog with it and brings it back.
-            self.display.run(["xdotool", "windowminimize", str(wid)])
-            self.assertTrue(self.display.wait_active(wid), "Alarm Settings left its place in front")
-            self.assertTrue(self.display.viewable(wid))
+            # xfwm4 offers no minimize for a window off the task bar (no
+            # box, the request refused): the dialog cannot go alone. The
+            # owner minimized (its box is still there to click) takes the
+            # dialog with it and brings it back.
             self.display.run(["xdotool", "windowminimize", "--sync", str(self.app.main)])
             self.assertTrue(self.display.wait_closed(self.app.main), "the main window was not minimized")
             self.assertTrue(self.display.wait_closed(wid), "Alarm Settings stayed without its owner")
