@@ -27,11 +27,14 @@ DISPLAY_NUMBERS = [*range(20, 40), *range(60, 200)]
 # How each window manager the tests run under is started.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
-    # xfwm4 keeps its settings in xfconf, reached over a session bus.
-    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+    # xfwm4 keeps its settings in xfconf, reached over a session bus: it
+    # gets a bus of its own (see _session_bus).
+    "xfwm4": ["xfwm4", "--compositor=off"],
     "icewm": ["icewm"],
     "fluxbox": ["fluxbox"],
 }
+# The managers that need a session bus.
+NEEDS_SESSION_BUS = {"xfwm4"}
 
 class Display:
     """An Xvfb server on a free display (:20..:39, :60..:199), with a window
@@ -83,11 +86,30 @@ class Display:
         # Before any client starts: Qt and Xft read it once, at connection.
         self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                   f"Xft.dpi:\t{self.dpi}\n"])
+        wm_env = dict(self.env)
+        if wm in NEEDS_SESSION_BUS:
+            wm_env.update(self._session_bus())
         with open(os.path.join(self.logdir, f"{wm}.log"), "w") as wmlog:
-            self.wm = CHILDREN.add(subprocess.Popen(WINDOW_MANAGERS[wm], env=self.env,
+            self.wm = CHILDREN.add(subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env,
                                                     stdout=wmlog, stderr=wmlog,
                                                     stdin=subprocess.DEVNULL))
         self._wait_wm()
+
+    def _session_bus(self) -> dict[str, str]:
+        """A session bus for the window manager alone, a dbus-daemon this
+        display starts and ends by its id (dbus-run-session would leave its
+        daemon running when ended by a signal). GTK's accessibility bridge is
+        kept off: it would start a bus launcher of its own that outlives the
+        display."""
+        path = os.path.join(self.logdir, "session-bus")
+        with open(os.path.join(self.logdir, "dbus.log"), "w") as log:
+            self.bus = CHILDREN.add(subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={path}"],
+                env=self.env, stdout=log, stderr=log, stdin=subprocess.DEVNULL))
+        waits.wait_until(lambda: os.path.exists(path), 10.0, "the session bus listening",
+                         seen=lambda: self.bus.poll())
+        return {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}", "NO_AT_BRIDGE": "1",
+                "GTK_A11Y": "none"}
 
     @staticmethod
     def _wait_server(n: int, p: subprocess.Popen, timeout: float = 10.0) -> bool:
@@ -398,7 +420,7 @@ class Display:
         return out
 
     def close(self) -> None:
-        for p in (getattr(self, "wm", None), getattr(self, "xvfb", None)):
+        for p in (getattr(self, "wm", None), getattr(self, "bus", None), getattr(self, "xvfb", None)):
             if p is not None and p.poll() is None:
                 p.terminate()
                 try:
