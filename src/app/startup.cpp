@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/endsignals.h"
 #include "app/fontconfiguration.h"
 #include "crash/crashreporter.h"
 #include "forms/display.h"
@@ -101,6 +102,8 @@ int RunProgram(int& argc, char** argv) {
   });
   crash::CrashReporter::SetProgramState(&ui::DescribeProgramState);
   program.Application().OnStarted = &crash::CrashReporter::ProgramStarted;
+  // From here SIGTERM, SIGHUP and SIGINT end the program as File > Exit does.
+  EndOnSignals();
   if (!program.CreateWindows()) return 1;
   try {
     program.Run();
