@@ -6,22 +6,16 @@
 #include "sys/exception.h"
 
 namespace quorvel::forms::win32 {
-namespace {
-
-constexpr wchar_t kControlProperty[] = L"quorvel.control";
-
-}  // namespace
-
 NativeControl::~NativeControl() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    RemovePropW(hwnd_, kControlProperty);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
 }
 
 NativeControl* NativeControl::From(HWND hwnd) {
   if (hwnd == nullptr) return nullptr;
-  return static_cast<NativeControl*>(GetPropW(hwnd, kControlProperty));
+  return reinterpret_cast<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style,
@@ -35,7 +29,7 @@ HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DW
   return made;
 }
 
-void NativeControl::Adopt(HWND hwnd) { SetPropW(hwnd, kControlProperty, this); }
+void NativeControl::Adopt(HWND hwnd) { SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)); }
 
 void NativeControl::AttachMain(HWND hwnd) {
   hwnd_ = hwnd;
@@ -43,7 +37,7 @@ void NativeControl::AttachMain(HWND hwnd) {
 }
 
 void NativeControl::DetachMain() {
-  if (hwnd_ != nullptr) RemovePropW(hwnd_, kControlProperty);
+  if (hwnd_ != nullptr) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   hwnd_ = nullptr;
 }
 
