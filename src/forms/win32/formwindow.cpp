@@ -34,12 +34,8 @@ FormWindow::~FormWindow() {
 }
 
 FormWindow* FormWindow::FromHandle(HWND hwnd) {
-  Window* window = Window::From(hwnd);
-  if (window == nullptr) return nullptr;
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  if (lstrcmpW(name, kFormClass) != 0) return nullptr;
-  return static_cast<FormWindow*>(window);
+  // Asked for every message the loop takes: no class name compared.
+  return dynamic_cast<FormWindow*>(Window::From(hwnd));
 }
 
 DWORD FormWindow::Style() const {
@@ -331,6 +327,10 @@ bool FormWindow::KeyDown(const MSG& message) {
 
 bool FormWindow::PreTranslate(const MSG& message) {
   if (on_key_preview && on_key_preview(message)) return true;
+  if (message.message == WM_CHAR || message.message == WM_KEYDOWN) {
+    NativeControl* control = NativeControl::From(message.hwnd);
+    if (control != nullptr && control->Input(message)) return true;
+  }
   switch (message.message) {
     case WM_KEYDOWN:
       return LetterDown(message) || KeyDown(message);
