@@ -13,6 +13,11 @@
 #include "forms/tclipboard.h"
 
 namespace quorvel::crash {
+namespace {
+
+constexpr char kNotCopiedNote[] = "\nThe report could not be copied to the clipboard (another program held it).\n";
+
+}  // namespace
 
 void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
@@ -35,12 +40,13 @@ void ReportAction::ShowAndLog(Report& report) {
     *alive = false;
     copy = dialog.CopyChecked();
     restart = dialog.RestartPressed();
-    // Logged before the window goes, so the log holds the report once it has.
+    // Copied and logged before the window goes, so the log holds the report
+    // once it has. A copy that could not be made (another program held the
+    // clipboard) is said in the logged report, where the technician who
+    // looks for the copy finds it.
     text = report.Text();
-    WriteToLog(report, text);
-  }
-  if (copy && !forms::Clipboard()->SetAsText(text)) {
-    std::fprintf(stderr, "%s: the report could not be put on the clipboard\n", report.Failure().class_name.c_str());
+    const bool copied = !copy || forms::Clipboard()->SetAsText(text);
+    WriteToLog(report, copied ? text : text + kNotCopiedNote);
   }
   // On X11 the new instance takes the copy over: the old one's clipboard ends
   // with it.

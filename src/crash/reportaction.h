@@ -1,8 +1,9 @@
 #pragma once
 // What one report does when its turn comes (ReportQueue decides when):
 // the report count goes up by one, the error sound plays, the report dialog
-// shows and waits, the report is added to the crash log, put on the
-// clipboard when the copy box was ticked, and after Restart a new instance
+// shows and waits, the report is put on the clipboard when the copy box was
+// ticked and added to the crash log (saying so when the copy could not be
+// made), and after Restart a new instance
 // starts and this process ends with exit code 1. Without a GUI: the count,
 // a line on stderr and the crash log only.
 //
