@@ -157,6 +157,30 @@ TEST(ReportDialogWin32, ClickOnATabShowsItsText) {
   });
 }
 
+// A report where the program ends (a failed start: no other window of the
+// program is on screen) is a window of its own: unowned, with a task-bar
+// button (WS_EX_APPWINDOW) and in the foreground; any other report stays
+// owned by the window it was opened from and off the task bar.
+TEST(ReportDialogWin32, AReportWhereTheProgramEndsHasATaskBarButtonAndTheForeground) {
+  for (bool program_ends : {true, false}) {
+    SCOPED_TRACE(program_ends ? "program ends" : "program goes on");
+    Report report = MakeReport();
+    ReportDialog dialog(report, "quorvel", false, program_ends);
+    HWND owner = reinterpret_cast<HWND>(1);
+    LONG_PTR ex_style = 0;
+    HWND foreground = nullptr;
+    ShowAndRun(dialog, [&] {
+      HWND self = forms::win32::FormHandle(&dialog);
+      owner = GetWindow(self, GW_OWNER);
+      ex_style = GetWindowLongPtrW(self, GWL_EXSTYLE);
+      foreground = GetForegroundWindow() == self ? self : nullptr;
+    });
+    EXPECT_EQ(owner == nullptr, program_ends);
+    EXPECT_EQ((ex_style & WS_EX_APPWINDOW) != 0, program_ends);
+    if (program_ends) EXPECT_NE(foreground, nullptr);
+  }
+}
+
 // The report's text is UTF-8 throughout (the command line from
 // GetCommandLineW, paths and system texts from the wide calls): the General
 // tab shows a folder named with letters beyond ASCII as it is named.

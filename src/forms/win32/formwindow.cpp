@@ -52,7 +52,16 @@ DWORD FormWindow::Style() const {
 }
 
 DWORD FormWindow::ExStyle() const {
-  return border_ == Border::kDialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0;
+  const DWORD app = app_window_ ? WS_EX_APPWINDOW : 0;
+  return app | (border_ == Border::kDialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
+}
+
+void FormWindow::SetAppWindow(bool on) {
+  if (on == app_window_) return;
+  app_window_ = on;
+  SetWindowLongPtrW(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 std::wstring FormWindow::Caption() const { return WindowText(Handle()); }

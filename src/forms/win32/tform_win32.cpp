@@ -230,8 +230,17 @@ void TForm::Show() {
       Application->Native().window->SetTaskButton(true);
       window.SetOwnerWindow(Application->Native().window->Handle());
     }
+  } else if (Standalone() && !window.Visible()) {
+    // Unowned, so it is no window's follower, and with WS_EX_APPWINDOW, so
+    // the task bar shows it (set while it is hidden, as the task bar reads
+    // the styles when a window shows).
+    window.SetOwnerWindow(nullptr);
+    window.SetAppWindow(true);
   }
   window.Show(command);
+  // A new process may take the foreground (the one that started it had it);
+  // a report of a failed start must not open behind other programs.
+  if (Standalone()) SetForegroundWindow(window.Handle());
 }
 
 void TForm::Hide() {
@@ -259,7 +268,8 @@ void TForm::BeginNativeModal() {
   impl_->activate_after_modal = active != self ? active : nullptr;
   // Owned by the window it was opened from, so it stays in front of it and
   // that one is active again when it closes.
-  if (impl_->activate_after_modal != nullptr && win32::FormWindow::FromHandle(impl_->activate_after_modal)) {
+  if (!Standalone() && impl_->activate_after_modal != nullptr &&
+      win32::FormWindow::FromHandle(impl_->activate_after_modal)) {
     impl_->window->SetOwnerWindow(impl_->activate_after_modal);
   }
   impl_->modal = std::make_unique<win32::ModalDisabling>(self);
