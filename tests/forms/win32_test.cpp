@@ -483,6 +483,10 @@ TEST_F(Win32Port, NoWindowOfAFormCarriesAProperty) {
   CountProperties(top, reinterpret_cast<LPARAM>(&properties));
   EnumChildWindows(top, &CountProperties, reinterpret_cast<LPARAM>(&properties));
   EXPECT_EQ(properties, 0);
+  // Later controls lie above earlier ones.
+  EXPECT_EQ(GetTopWindow(top), win32::Handle(edit));
+  EXPECT_EQ(GetWindow(win32::Handle(edit), GW_HWNDNEXT), win32::Handle(group));
+  EXPECT_EQ(GetWindow(win32::Handle(group), GW_HWNDNEXT), win32::Handle(button));
   SendMessageW(win32::Handle(button), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
   SendMessageW(win32::ItemHandle(group, 1), BM_CLICK, 0, 0);

@@ -43,7 +43,8 @@ void NativeControl::DetachMain() {
 
 void NativeControl::SetBackground(COLORREF color) {
   background_ = color;
-  if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+  // A window not on screen paints anew when it shows.
+  if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 bool NativeControl::ContainsWindow(HWND hwnd) const {
@@ -66,7 +67,7 @@ HFONT NativeControl::FontHandle() const { return FontFor(font_.face, font_.heigh
 void NativeControl::SetFont(const FontSpec& font) {
   font_ = font;
   if (hwnd_ == nullptr) return;
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), IsWindowVisible(hwnd_));
   Resized();
 }
 
