@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
-#   1. the normal build: every test executable under ctest (the e2e tests
-#      included; they skip themselves where their namespace cannot be made);
+#   1. the normal build: every test executable under ctest, the real-process
+#      (e2e) entries three times each (they skip themselves where their
+#      namespace cannot be made);
 #   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the link's tests under ThreadSanitizer;
 #   4. the Windows parts' tests (link, crash reporter, the form layer's Win32
@@ -10,7 +11,7 @@
 #   6. the Debian packages: lintian, the AppStream metadata, the unpacked
 #      program's crash report keeping file and line;
 #   7. quorvel.exe built by scripts/build-windows.sh, checked (system DLLs
-#      only, manifest) and run whole under Wine.
+#      only, manifest) and run whole under Wine, each entry three times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,8 +21,11 @@ step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build and test"
 scripts/build.sh
-# The scenarios against quorvel.exe (label wine) run once it is built, below.
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -LE wine
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -LE e2e
+# The real-process tests (label e2e), each entry three times in a row, so
+# that a race shows here before it lands. Those against quorvel.exe (label
+# wine) run once it is built, below.
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L e2e -LE wine --repeat until-fail:3
 
 step "address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
@@ -46,4 +50,4 @@ scripts/build-windows.sh
 PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/e2e/test_windows_build.py
 # The day's scenarios and the Windows program's own, under Wine (each skips,
 # saying why, where no private namespace can be made).
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L wine
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L wine --repeat until-fail:3

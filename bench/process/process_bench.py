@@ -179,7 +179,9 @@ def startup_run(session, exe, title, perf: bool):
                                    args=("stat", "-x,", "-e", "instructions:u", "-o", perf_out,
                                          exe))
         else:
-            prog = session.program(exe)  # copies the executable, then starts it
+            # copies the executable, then starts it; the plain window takes its
+            # device from the command line (the absent COM 8, as below)
+            prog = session.program(exe, args=("/dev/ttyS7",) if title == PLAIN_TITLE else ())
         t0 = prog.started
         mapped, painted = x.wait_start(title)
     finally:
@@ -289,8 +291,7 @@ def bench_failing_click(session, quorvel, plain, rounds):
                 t = conn.click()
                 mapped, wid = conn.wait_mapped(title)
                 got[who] = (mapped - t) * 1000
-                time.sleep(0.3)
-                session.display.activate(wid)
+                session.display.activate(wid)  # the Return goes to the dialog
                 session.display.key("Return")  # OK; from the fourth report on too
                 if not session.display.wait_closed(wid):
                     raise RuntimeError(f"{title} stayed")

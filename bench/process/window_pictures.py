@@ -52,9 +52,14 @@ def main() -> int:
         app.click("Send")
         dlg = app.report_dialog()
         shoot(dlg, "report")
+        compact = d.settled_outer(dlg)
         d.key("alt+d")  # Details >>
-        e2e.time.sleep(1.0)
+        if d.settled_outer(dlg, changed_from=compact) is None:
+            raise e2e.WaitTimeout("the report dialog did not grow to its details")
         shoot(dlg, "report-details")
+        d.key("Return")  # OK: the program goes on, and ends by its close box
+        if not d.wait_closed(dlg):
+            raise e2e.WaitTimeout("the report dialog stayed")
         return 0
     finally:
         session.close()

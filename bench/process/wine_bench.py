@@ -80,7 +80,7 @@ class Bench:
     def stop(self, proc: subprocess.Popen, title: str) -> None:
         wid = self.display.find(title, timeout=5)
         if wid is not None:
-            self.display.activate(wid)
+            self.display.activate(wid, focus=True)  # the key goes to it, not elsewhere
             self.display.key("alt+F4")
         try:
             proc.wait(10)

@@ -5,11 +5,9 @@ pseudo-terminals."""
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
-import layout as L  # noqa: E402
 import quorvel_e2e as e2e  # noqa: E402
 from quorvel_app import Quorvel  # noqa: E402
 
@@ -34,12 +32,8 @@ class CrashTest(unittest.TestCase):
 
     def wait_clipboard(self, text: str, timeout: float = 10.0) -> str:
         """What the clipboard holds once it holds `text`, or at the end."""
-        deadline = time.monotonic() + timeout
-        got = self.clipboard()
-        while text not in got and time.monotonic() < deadline:
-            time.sleep(0.1)
-            got = self.clipboard()
-        return got
+        return e2e.poll(lambda: (lambda got: got if text in got else None)(self.clipboard()),
+                        timeout) or self.clipboard()
 
 
 class ClipboardTest(CrashTest):
@@ -47,21 +41,12 @@ class ClipboardTest(CrashTest):
         self.app.set_port(8)
         dlg = self.app.fourth_report()
         self.display.click(dlg, *COPY_BOX)  # ticks the copy box
-        self.display.key("alt+r")  # the fourth report offers "&Restart"
-        self.assertEqual(self.app.program.wait(10), 1)
-        again = self.display.find(L.MAIN_TITLE, timeout=20)
-        self.assertIsNotNone(again, "no new instance")
-        pid = self.display.pid_of(again)
-        self.assertNotEqual(pid, self.app.program.pid)
-        e2e.CHILDREN.extra_pids.add(pid)
-        try:
-            got = self.wait_clipboard(BAD_ID)
-            self.assertIn(BAD_ID, got, "the report's copy went with the old process")
-            self.assertIn("General information", got)
-        finally:
-            self.display.close_box(again)
-            os.waitpid(pid, 0)
-            e2e.CHILDREN.extra_pids.discard(pid)
+        again = self.app.restart()  # the fourth report offers "&Restart"
+        got = self.wait_clipboard(BAD_ID)
+        self.assertIn(BAD_ID, got, "the report's copy went with the old process")
+        self.assertIn("General information", got)
+        again.close(again.main)
+        self.assertEqual(again.program.wait(10), 0)
 
 
 class LogPathTest(CrashTest):

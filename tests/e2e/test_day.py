@@ -41,10 +41,7 @@ class DayTest(unittest.TestCase):
         if WINE:
             if self.LINUX_ONLY:
                 self.skipTest("Linux only")
-            import quorvel_wine as qw
-            prefix = os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(
-                os.path.dirname(EXE), "wine-e2e", type(self).__name__)
-            self.session = qw.WineSession(prefix, present=self.PRESENT)
+            self.session = qw.WineSession(qw.prefix_path(type(self).__name__), present=self.PRESENT)
             self.addCleanup(self.session.close)
             program = self.session.wine_program(EXE)
             self.app = Quorvel(self.session, EXE, program=program, wine=True)
@@ -63,16 +60,14 @@ class DayTest(unittest.TestCase):
         """The crash log comes to hold `text`. The reporter writes it after
         its dialog has closed, so it is waited for (bounded)."""
         log = self.app.program.path_beside(".elf")
-        deadline = time.monotonic() + timeout
-        content = ""
-        while time.monotonic() < deadline:
-            if os.path.exists(log):
-                with open(log, encoding="latin-1") as f:
-                    content = f.read()
-                if text in content:
-                    return
-            time.sleep(0.05)
-        self.fail(f"{text!r} not in the crash log {log}: {content[-400:]!r}")
+
+        def content():
+            if not os.path.exists(log):
+                return ""
+            with open(log, encoding="latin-1") as f:
+                return f.read()
+        e2e.wait_until(lambda: text in content(), timeout, f"{text!r} in the crash log {log}",
+                       seen=lambda: repr(content()[-400:]))
 
     def assertSilent(self, com, quiet=0.5):
         self.assertEqual(e2e.hexs(self.lines.quiet(com, quiet)), "")
@@ -217,20 +212,75 @@ class MissingPortTest(DayTest):
     def test_restart_after_four_reports_ends_with_1_and_starts_anew(self):
         self.app.set_port(8)
         self.app.fourth_report()
-        self.display.key("alt+r")  # the fourth report offers "&Restart"
-        self.assertEqual(self.app.program.wait(10), 1)
-        again = self.display.find(L.MAIN_TITLE, timeout=20)
-        self.assertIsNotNone(again, "no new instance")
-        pid = self.display.pid_of(again)
-        self.assertNotEqual(pid, self.app.program.pid)
-        e2e.CHILDREN.extra_pids.add(pid)
+        again = self.app.restart()  # the fourth report offers "&Restart"
+        pid = again.program.pid
         self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), self.app.program.workdir)
         with open(self.app.program.path_beside(".elf"), encoding="latin-1") as f:
             self.assertEqual(f.read().count("ie_BadId - Specified comport doesn't exist"), 4)
-        self.app.close(again)
-        _, status = os.waitpid(pid, 0)
-        e2e.CHILDREN.extra_pids.discard(pid)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        again.close(again.main)
+        self.assertEqual(again.program.wait(10), 0)
+
+
+class RestartOpenPortTest(DayTest):
+    """Restart while COM 1 is open: the old instance must give the port back
+    (close it, exclusive hold and lock file) before the new one starts, or
+    the new one would find it held."""
+    LINUX_ONLY = True  # holding a line's output back is the pty's own trick
+    FRAME = b"\x02" b"012345678" b"\x03"
+
+    def writer_blocked(self):
+        """A thread of the program other than the main one sleeps in a
+        write's poll (two descriptors, no timeout): the writer holds the
+        frame the line does not take."""
+        pid = self.app.program.pid
+        for task in glob.glob(f"/proc/{pid}/task/*"):
+            if task.endswith(f"/{pid}"):
+                continue
+            try:
+                with open(f"{task}/syscall") as f:
+                    call = f.read().split()
+            except OSError:
+                continue
+            if len(call) > 3 and call[0] == "7" and int(call[2], 16) == 2 and int(call[3], 16) & 0xffffffff == 0xffffffff:
+                return task
+        return None
+
+    def report_up(self):
+        return [w for w in self.display.windows_of(self.app.program.pid) if self.display.title(w) != L.MAIN_TITLE]
+
+    def test_new_instance_opens_and_sends_on_the_port_the_old_had_open(self):
+        self.app.enter("Edit1", "12345678")
+        self.app.click("Send")
+        self.assertFrames(1, [self.FRAME])
+        self.assertTrue(self.lines.exclusive(1), "COM 1 is not held open")
+        # The far end takes nothing more: the next frame stays with the
+        # writer, the ones after fill the queue, and the send after that
+        # finds it full and fails, with the port open.
+        self.lines.hold_output(1)
+        self.app.click("Send")
+        e2e.wait_until(self.writer_blocked, 10, "the writer blocked on the held line")
+        x, y = L.centre(L.MAIN["Send"])
+        dx, dy = self.app.client_origin()
+        # Clicks in batches until one finds the queue full (a quick burst
+        # may lose a few; a loaded machine more): the dialog refuses the
+        # batch's rest. 30 batches are twice what the queue and the
+        # writer's frame can hold.
+        for _ in range(30):
+            self.display.run(["xdotool", "mousemove", "--window", str(self.app.main), str(dx + x),
+                              str(dy + y), "click", "--repeat", "50", "--delay", "3", "1"], timeout=60)
+            if e2e.poll(self.report_up, 0.5):
+                break
+        self.app.fourth_report(first_open=True)
+        self.assertTrue(self.lines.exclusive(1), "COM 1 closed before the restart")
+        again = self.app.restart()
+        self.lines.check_released()  # the old instance gave COM 1 back
+        self.lines.hold_output(1, held=False)
+        self.lines.quiet(1, 0.05)  # what the old instance had in the line
+        again.enter("Edit1", "7")
+        again.click("Send")
+        self.assertFrames(1, frames("02 30 37 03"))
+        again.close(again.main)
+        self.assertEqual(again.program.wait(10), 0)
 
 
 class UsbAdapterTest(DayTest):

@@ -5,7 +5,6 @@ import contextlib
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness"))
@@ -122,9 +121,7 @@ class ProbeTest(unittest.TestCase):
 
     def test_windows_of_a_process_are_its_own(self):
         other = self.session.program(os.environ["QUORVEL_E2E_PROBE"])
-        deadline = time.monotonic() + 10
-        while len(self.display.windows_of(other.pid)) == 0 and time.monotonic() < deadline:
-            time.sleep(0.05)
+        e2e.wait_until(lambda: self.display.windows_of(other.pid), 10, "the second probe's window")
         mine = set(self.display.windows_of(self.program.pid))
         theirs = set(self.display.windows_of(other.pid))
         self.assertEqual(mine, {self.wid})
@@ -134,6 +131,40 @@ class ProbeTest(unittest.TestCase):
     def test_close_box_through_the_window_manager_ends_with_code_0(self):
         self.display.close_box(self.wid)
         self.assertEqual(self.program.wait(10), 0)
+
+    def test_a_wait_that_cannot_reach_its_state_fails_with_what_it_saw(self):
+        with self.assertRaises(e2e.WaitTimeout) as caught:
+            self.display.activate(0x7fffffff, timeout=1)
+        self.assertIn("active window", str(caught.exception))
+        self.assertIsNone(self.display.find("no such window", timeout=0.2))
+
+
+class DpiTest(unittest.TestCase):
+    """The display's dpi and scale factor reach a Qt program: the probe's
+    window (a fixed size in device-independent pixels) is 1.25 and 1.5 times
+    as large at 120 and 144 dpi, and QT_SCALE_FACTOR multiplies on top."""
+    TITLE = ProbeTest.TITLE
+
+    def probe_size(self, **display):
+        session = e2e.Session(present=range(1, 8), **display)
+        try:
+            self.assertEqual(session.display.xft_dpi(), display.get("dpi", 96))
+            session.program(os.environ["QUORVEL_E2E_PROBE"])
+            wid = session.display.find(self.TITLE)
+            self.assertIsNotNone(wid, "probe window did not appear")
+            session.display.wait_painted(wid)
+            return session.display.geometry(wid)[2:]
+        finally:
+            session.close()
+
+    def test_window_scales_with_the_dpi(self):
+        w, h = self.probe_size()
+        for display, factor in (({"dpi": 120}, 1.25), ({"dpi": 144}, 1.5),
+                                ({"dpi": 96, "scale_factor": 2}, 2.0)):
+            with self.subTest(**display):
+                sw, sh = self.probe_size(**display)
+                self.assertLessEqual(abs(sw - w * factor), 1, (w, sw))
+                self.assertLessEqual(abs(sh - h * factor), 1, (h, sh))
 
 
 if __name__ == "__main__":

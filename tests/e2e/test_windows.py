@@ -26,10 +26,7 @@ class WindowsTest(unittest.TestCase):
     def setUp(self):
         present = range(1, 8)  # COM 8 absent, for the report dialog
         if WINE:
-            import quorvel_wine as qw
-            prefix = os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(
-                os.path.dirname(EXE), "wine-e2e", type(self).__name__)
-            self.session = qw.WineSession(prefix, present=present)
+            self.session = qw.WineSession(qw.prefix_path(type(self).__name__), present=present)
             self.addCleanup(self.session.close)
             self.app = Quorvel(self.session, EXE, program=self.session.wine_program(EXE), wine=True)
         else:
@@ -39,6 +36,7 @@ class WindowsTest(unittest.TestCase):
         self.display = self.session.display
 
     def shoot(self, wid, name):
+        # Taken once the window is painted and has stopped moving.
         path = os.path.join(self.session.tmp, f"e2e-{name}.png")
         self.display.screenshot(wid, path, with_frame=not WINE)
         keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
@@ -65,9 +63,7 @@ class WindowsTest(unittest.TestCase):
         if wid is None:
             self.app.menu(*keys)
         else:
-            self.display.activate(wid)
-            for key in keys:
-                self.display.key(key)
+            self.app.menu_keys(wid, *keys)
         return self.app.wait_window(title)
 
     def close(self, wid, title):

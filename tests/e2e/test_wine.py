@@ -5,15 +5,13 @@ maps to COM1.
 
 Runs inside the harness's private namespace (quorvel_wine.py). The program
 is QUORVEL_WINDOWS_EXE (default build-windows/quorvel.exe), the Wine prefix
-QUORVEL_WINE_PREFIX (default build-windows/wine-e2e/prefix, made on first
-use). Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the pictures there (as
+QUORVEL_WINE_PREFIX (default: under the scratch folder, made on first use). Set QUORVEL_E2E_SCREENSHOTS to a folder to keep the pictures there (as
 wine-<window>.png)."""
 
 import os
 import re
 import shutil
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,9 +20,9 @@ sys.path.insert(0, os.path.join(HERE, "harness"))
 import layout as L  # noqa: E402
 import quorvel_e2e as e2e  # noqa: E402
 import quorvel_wine as qw  # noqa: E402
+from quorvel_app import Quorvel  # noqa: E402
 
 EXE = os.environ.get("QUORVEL_WINDOWS_EXE", os.path.join(ROOT, "build-windows", "quorvel.exe"))
-PREFIX = os.environ.get("QUORVEL_WINE_PREFIX", os.path.join(ROOT, "build-windows", "wine-e2e", "prefix"))
 SCREEN = (1280, 1024)
 # The classic frames at 96 dpi as Windows (and Wine) draw them: a fixed
 # dialog frame of 3 px and a caption of 18 + 1 px.
@@ -36,33 +34,25 @@ class WineCase(unittest.TestCase):
 
     PRESENT = range(1, e2e.PORT_COUNT + 1)  # the COM ports that exist
     ARGS = ()  # the program's command line
+    DPI = 96
 
     def setUp(self):
-        self.session = qw.WineSession(PREFIX, present=self.PRESENT)
+        self.session = qw.WineSession(qw.prefix_path(type(self).__name__), present=self.PRESENT,
+                                      dpi=self.DPI)
         self.addCleanup(self.session.close)
         self.display = self.session.display
         self.lines = self.session.lines
-        self.program = self.session.wine_program(EXE, self.ARGS)
-        self.main = self.display.find(L.MAIN_TITLE, timeout=30)
-        if self.main is None:
-            self.fail("the main window did not appear:\n" + self.program.log())
-        self.display.activate(self.main)
-        self.assertTrue(self.display.wait_active(self.main), "the main window is not active")
+        # The main window found and made active, keyboard focus included.
+        self.app = Quorvel(self.session, EXE, program=self.session.wine_program(EXE, self.ARGS), wine=True)
+        self.program = self.app.program
+        self.main = self.app.main
 
     # -- helpers ---------------------------------------------------------------
 
     def shoot(self, wid, name):
         # Wine may move a window a moment after resizing it (the detailed
-        # report view is centred anew): take the picture once the place and
-        # size read the same twice in a row (bounded).
-        deadline = time.monotonic() + 2.0
-        last = self.display.geometry(wid)
-        while time.monotonic() < deadline:
-            time.sleep(0.1)
-            now = self.display.geometry(wid)
-            if now == last:
-                break
-            last = now
+        # report view is centred anew) and paints after mapping: the
+        # picture is taken once the window stopped moving and is painted.
         path = os.path.join(self.session.tmp, f"wine-{name}.png")
         self.display.screenshot(wid, path, with_frame=False)
         keep = os.environ.get("QUORVEL_E2E_SCREENSHOTS")
@@ -85,18 +75,14 @@ class WineCase(unittest.TestCase):
         self.display.click(wid, *self.client_point(wid, box, menu))
 
     def open(self, wid, keys, title):
-        self.display.activate(wid)
-        for key in keys:
-            self.display.key(key)
-            time.sleep(0.3)  # the menu opens before the item's letter is typed
+        # The item's letter goes in once the menu is on screen.
+        self.app.menu_keys(wid, *keys)
         found = self.display.find(title, timeout=10)
         self.assertIsNotNone(found, f"{title} did not open with {keys}")
         # Windows has made it the active window; openbox gives a window that
         # is not a dialog the X focus only when asked (focus-stealing
         # prevention).
-        if not self.display.wait_active(found, timeout=1.5):
-            self.display.activate(found)
-        self.assertTrue(self.display.wait_active(found), f"{title} is not active")
+        self.display.activate(found, focus=True)
         return found
 
     def close(self, wid, title):
@@ -114,15 +100,13 @@ class WineCase(unittest.TestCase):
         """How often text stands in the crash log beside the executable, once
         the log holds it at all (or timeout passed)."""
         path = self.program.path_beside(".elf")
-        deadline = time.monotonic() + timeout
-        while True:
-            count = 0
-            if os.path.exists(path):
-                with open(path, encoding="latin-1") as log:
-                    count = log.read().count(text)
-            if count or time.monotonic() >= deadline:
-                return count
-            time.sleep(0.05)
+
+        def count():
+            if not os.path.exists(path):
+                return 0
+            with open(path, encoding="latin-1") as log:
+                return log.read().count(text)
+        return e2e.poll(count, timeout) or 0
 
     def choose_port(self, com):
         """Setup > Communications Setup, COM n, OK."""
@@ -131,7 +115,7 @@ class WineCase(unittest.TestCase):
         self.display.click(dlg, 3 + x, 3 + 19 + y)
         self.click(dlg, L.COMSETUP["BitBtn1"], menu=False)
         self.assertTrue(self.display.wait_closed(dlg), "Comport Setup did not close on OK")
-        self.assertTrue(self.display.wait_active(self.main))
+        self.display.activate(self.main, focus=True)
 
 
 class WineWindowsTest(WineCase):
@@ -217,6 +201,15 @@ def help_text(source, name):
     return lines
 
 
+class WineDpiTest(WineCase):
+    """The display's dpi reaches Wine: LogPixels in the prefix's registry."""
+    DPI = 144
+
+    def test_logpixels_follow_the_display(self):
+        self.assertEqual(self.session.prefix.logpixels(self.lines), [144, 144])
+        self.assertEqual(self.display.xft_dpi(), 144)
+
+
 class WineHelpTextTest(WineCase):
     """The help windows' texts, copied out of their text boxes with the
     keyboard and read back from the clipboard: line for line as written."""
@@ -225,11 +218,10 @@ class WineHelpTextTest(WineCase):
         self.display.click(wid, 3 + L.centre(box)[0], 3 + 19 + L.centre(box)[1])
         self.display.key("ctrl+Home", "ctrl+shift+End", "ctrl+c")
         # Each box's text differs from the one before: wait for the change.
-        deadline = time.monotonic() + 5
-        text = self.last_copy
-        while text == self.last_copy and time.monotonic() < deadline:
-            time.sleep(0.1)
-            text = self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout
+        def changed():
+            got = self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout
+            return got if got != self.last_copy else None
+        text = e2e.poll(changed, 5) or self.last_copy
         self.last_copy = text
         return text.replace("\r\n", "\n").split("\n")
 
@@ -265,9 +257,7 @@ class WineMissingPortTest(WineCase):
             self.display.run(["import", "-window", "root", os.path.join(
                 os.environ["QUORVEL_E2E_SCREENSHOTS"], "wine-no-report.png")], timeout=30)
         self.assertIsNotNone(box, "no report dialog:\n" + self.program.log())
-        if not self.display.wait_active(box, timeout=1.5):
-            self.display.activate(box)
-        self.assertTrue(self.display.wait_active(box), "the report dialog is not active")
+        self.display.activate(box, focus=True)
         return box
 
     def client_size(self, wid):
@@ -275,9 +265,7 @@ class WineMissingPortTest(WineCase):
         return width - DIALOG_FRAME[0], height - DIALOG_FRAME[1]
 
     def wait_client_size(self, wid, expected, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while self.client_size(wid) != expected and time.monotonic() < deadline:
-            time.sleep(0.05)
+        e2e.poll(lambda: self.client_size(wid) == expected, timeout)
         return self.client_size(wid)
 
     def test_report_dialog_details_back_and_forth_crash_log_and_the_program_goes_on(self):
@@ -319,13 +307,9 @@ class WineMissingPortTest(WineCase):
             if report < 4:
                 self.display.key("Return")  # Enter acts as OK
                 self.assertTrue(self.display.wait_closed(box))
-                self.assertTrue(self.display.wait_active(self.main), "the main window is not active again")
-        self.display.key("alt+c", "alt+r")  # tick the copy box, Restart
-        self.assertEqual(self.program.wait(20), 1)
-        again = self.display.find(L.MAIN_TITLE, timeout=30)
-        self.assertIsNotNone(again, "no new instance:\n" + self.program.log())
-        pid = self.display.pid_of(again)
-        self.assertNotEqual(pid, self.program.pid)
+                self.display.activate(self.main, focus=True)
+        again_app = self.app.restart(keys=("alt+c", "alt+r"))  # tick the copy box, Restart
+        again, pid = again_app.main, again_app.program.pid
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             argv = f.read().split(b"\0")
         self.assertIn(b"two words", argv)
@@ -338,21 +322,11 @@ class WineMissingPortTest(WineCase):
         self.assertIn("Specified comport doesn't exist", copied)
         # The new instance is the harness's child now (it reaps orphans):
         # the close box ends it with 0.
-        e2e.CHILDREN.extra_pids.add(pid)
         # Wine draws the frame: the close box sits at the caption's right end.
         width, _ = self.size(again)
-        self.display.activate(again)
+        self.display.activate(again, focus=True)
         self.display.click(again, width - 4 - 2 - 8, 4 + 9)
-        status = None
-        deadline = time.monotonic() + 20
-        while status is None and time.monotonic() < deadline:
-            done, raw = os.waitpid(pid, os.WNOHANG)
-            if done:
-                status = os.waitstatus_to_exitcode(raw)
-            else:
-                time.sleep(0.1)
-        e2e.CHILDREN.extra_pids.discard(pid)
-        self.assertEqual(status, 0)
+        self.assertEqual(again_app.program.wait(20), 0)
 
 
 def main():

@@ -11,6 +11,7 @@ import time
 
 import layout as L
 import quorvel_e2e as e2e
+import waits
 
 
 class Quorvel:
@@ -31,11 +32,54 @@ class Quorvel:
         self.session = session
         self.display = session.display
         self.lines = session.lines
+        self.exe = exe
         self.program = program or session.program(exe, **kw)
-        self.main = self.display.find(L.MAIN_TITLE, timeout=20)
-        if self.main is None:
-            raise AssertionError("main window did not appear:\n" + self.program.log())
-        self.display.activate(self.main)
+        self.program.close_window = self.exit_by_user
+        self.main = self.find_main(self.program)
+        self.display.activate(self.main, focus=self.wine)
+
+    def find_main(self, program: e2e.Program, timeout: float = 30.0) -> int:
+        """The main window of `program` (by its process id), once mapped."""
+        def mine():
+            for wid in self._main_windows():
+                if self.display.pid_of(wid) == program.pid:
+                    return wid
+            return None
+        return waits.wait_until(mine, timeout, "the main window mapped",
+                                seen=lambda: f"exit status {program.poll()}, log:\n{program.log()[-2000:]}")
+
+    def _main_windows(self) -> list[int]:
+        r = self.display.run(["xdotool", "search", "--onlyvisible", "--name",
+                              "^" + L.MAIN_TITLE.replace(".", "\\.") + "$"], check=False)
+        return [int(x) for x in r.stdout.split()]
+
+    def exit_by_user(self) -> None:
+        """Ends the program as a user does: the main window's close box
+        (Alt+F4, the system menu's Close, under Wine)."""
+        if self.display.viewable(self.main):
+            self.close(self.main)
+
+    def restart(self, keys=("alt+r",), timeout: float = 30.0) -> "Quorvel":
+        """Presses `keys` on the open report dialog that offers Restart; the
+        old process must end with exit code 1 and a new instance show its
+        main window. Returns the driver of the new instance, which the
+        harness has adopted (it ends with the session)."""
+        self.display.key(*keys)
+        code = self.program.wait(timeout)
+        if code != 1:
+            raise AssertionError(f"the old instance ended with {code}, not 1")
+        old = self.program.pid
+
+        def new_pid():
+            for wid in self._main_windows():
+                pid = self.display.pid_of(wid)
+                if pid is not None and pid != old:
+                    return pid
+            return None
+        pid = waits.wait_until(new_pid, timeout, "a new instance's main window",
+                               seen=lambda: self.program.log()[-2000:])
+        adopted = self.session.adopt(pid, self.program)
+        return Quorvel(self.session, self.exe, program=adopted, wine=self.wine)
 
     # -- the main window ----------------------------------------------------
 
@@ -75,7 +119,7 @@ class Quorvel:
         if not self.wine:
             self.display.close_box(wid)
             return
-        self.display.activate(wid)
+        self.display.activate(wid, focus=True)
         self.display.key("alt+F4")
 
     def enter(self, edit: str, text: str) -> None:
@@ -98,27 +142,20 @@ class Quorvel:
         # Right after a modal window has closed, the main window is given
         # the focus back; a menu opened just before that closes again at
         # once, so an opening that does not stay is tried again.
-        if self.wine:
-            # Wine's menus are its own windows: the letter goes in once the
-            # menu has had a moment to open.
-            self.display.activate(self.main)
-            self.display.wait_active(self.main)
-            self.display.key(open_key)
-            if item_key is not None:
-                time.sleep(0.3)
-                self.display.key(item_key)
-            return
+        self.menu_keys(self.main, open_key, item_key)
+
+    def menu_keys(self, wid: int, open_key: str, item_key: str | None = None) -> None:
+        """Opens a menu of window `wid` by its Alt letter and picks an item
+        by its letter once the menu is on screen (an override-redirect
+        window: Qt's menus and Wine's alike)."""
         for _ in range(4):
-            self.display.activate(self.main)
+            self.display.activate(wid, focus=self.wine)
             self.display.key(open_key)
             if item_key is None:
                 return
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline:
-                if self.display.popup_of(self.program.pid) is not None:
-                    self.display.key(item_key)
-                    return
-                time.sleep(0.05)
+            if waits.poll(lambda: self.display.popups(), 1.5):
+                self.display.key(item_key)
+                return
         raise AssertionError(f"{open_key} opened no menu")
 
     # -- the dialogs ----------------------------------------------------------
@@ -130,13 +167,14 @@ class Quorvel:
         if self.wine and title != L.WAIT_TITLE:
             # Windows has made it the active window; openbox gives a window
             # that is not a dialog the X focus only when asked.
-            if not self.display.wait_active(wid, timeout=1.5):
-                self.display.activate(wid)
+            self.display.activate(wid, focus=True)
         return wid
 
-    def report_dialog(self, timeout: float = 10.0) -> int:
+    def report_dialog(self, timeout: float = 10.0, activate: bool = False) -> int:
         """The crash reporter's dialog, once it has the focus: the program's
-        visible window that is none of its forms."""
+        visible window that is none of its forms. `activate`: make it
+        active first (after clicks on the main window that the dialog
+        refused, which the window manager still took as activations)."""
         if self.wine:
             # Wine gives the program more X windows than its forms (the
             # hidden application window among them): the dialog is found
@@ -144,29 +182,37 @@ class Quorvel:
             wid = self.display.find(self.WINE_REPORT_TITLE, timeout=timeout)
             if wid is None:
                 raise AssertionError("no report dialog:\n" + self.program.log())
-            if not self.display.wait_active(wid, timeout=1.5):
-                self.display.activate(wid)
-            if not self.display.wait_active(wid):
-                raise AssertionError("report dialog did not get the focus")
+            self.display.activate(wid, focus=True)
             return wid
         ours = {L.MAIN_TITLE, L.WAIT_TITLE}
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+
+        def dialog():
             for wid in self.display.windows_of(self.program.pid):
                 if self.display.title(wid) not in ours:
-                    if not self.display.wait_active(wid):
-                        raise AssertionError("report dialog did not get the focus")
                     return wid
-            time.sleep(0.1)
-        raise AssertionError("no report dialog")
+            return None
+        wid = waits.wait_until(dialog, timeout, "a report dialog",
+                               seen=lambda: self.program.log()[-2000:])
+        if activate:
+            # Clicks the window manager still has to hand on may make the
+            # main window active again: asked until the dialog stays so.
+            for _ in range(10):
+                self.display.activate(wid)
+                if not waits.poll(lambda: self.display.active() != wid, 1.0):
+                    break
+        if not self.display.wait_active(wid):
+            raise AssertionError("report dialog did not get the focus")
+        return wid
 
-    def fourth_report(self) -> int:
+    def fourth_report(self, first_open: bool = False) -> int:
         """Four failing sends in a row (the port must be one that fails):
         the first three reports closed with Enter, the fourth dialog, the
-        first to offer Restart, returned open."""
+        first to offer Restart, returned open. `first_open`: the first
+        report's dialog is open already."""
         for report in range(1, 5):
-            self.click("Send")
-            dlg = self.report_dialog()
+            if not (first_open and report == 1):
+                self.click("Send")
+            dlg = self.report_dialog(activate=first_open and report == 1)
             if report < 4:
                 self.display.key("Return")
                 if not self.display.wait_closed(dlg):

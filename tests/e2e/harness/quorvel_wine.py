@@ -6,13 +6,17 @@ quorvel_e2e (enter_private_namespace), whose /dev/ttyS0..7 are the
 pseudo-terminals of SerialLines, checked again right before each start:
 
 - the Wine prefix is one the test makes (WinePrefix, created once with
-  wineboot in a folder of the test's build tree, reused by later runs), with
-  the windows' frames drawn by Wine as Windows draws them;
+  wineboot in the build tree's scratch folder, QUORVEL_WINE_PREFIX, or a
+  temporary one, reused by later runs), with the windows' frames drawn by
+  Wine as Windows draws them and LogPixels set to the display's dpi
+  (WinePrefix.set_dpi: HKCU\\Control Panel\\Desktop and the current hardware
+  profile's Software\\Fonts, the two places Windows keeps it);
 - before a run its dosdevices/com1..com8 are made as links to the present
   /dev/ttyS0..7 and checked; after the run they are removed again, so the
   prefix never points at the console outside the namespace;
-- the program ends by its process id, then `wineserver -k` ends whatever of
-  the prefix is left before the namespace goes.
+- the program ends as a user ends it (Alt+F4 on its active main window,
+  set by the window driver), only then by its process id; `wineserver -k`
+  ends whatever of the prefix is left before the namespace goes.
 
 The windows are real X windows on the harness's Xvfb with openbox: found by
 title, photographed and driven with xdotool like the Linux program's.
@@ -23,13 +27,22 @@ from __future__ import annotations
 import os
 import shutil
 import subprocess
-import time
 
 import quorvel_e2e as e2e
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 WINE_FONTS = "/usr/share/wine/fonts"  # fonts-wine
+
+
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+
+
+def prefix_path(name: str) -> str:
+    """Where a test's Wine prefix lives: QUORVEL_WINE_PREFIX, else a folder
+    `name` under the scratch root (the build tree's, from CMake, or the
+    temporary folder): never in the source tree."""
+    return os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(e2e.scratch_root(), "wine-prefix", name)
 
 
 def wine_available() -> bool:
@@ -46,8 +59,7 @@ def program_under_test() -> str:
         return e2e.exe_from_env()
     if not wine_available():
         e2e.skip("Wine (wine64) is not installed")
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
-    exe = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(root, "build-windows", "quorvel.exe")
+    exe = os.environ.get("QUORVEL_WINDOWS_EXE") or os.path.join(SOURCE_ROOT, "build-windows", "quorvel.exe")
     if not os.path.exists(exe):
         e2e.skip(f"{exe} is not built (scripts/build-windows.sh)")
     e2e.enter_private_namespace()
@@ -102,6 +114,35 @@ class WinePrefix:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
         self.wait_server()
 
+    _DPI_KEYS = (r"HKCU\Control Panel\Desktop",
+                 r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
+
+    def set_dpi(self, lines: e2e.SerialLines, dpi: int) -> None:
+        """LogPixels in both places Windows keeps it, for the next program
+        started (once per change: the prefix remembers the last value)."""
+        lines.verify()
+        mark = os.path.join(self.path, "quorvel-logpixels")
+        if os.path.exists(mark) and open(mark).read().strip() == str(dpi):
+            return
+        for key in self._DPI_KEYS:
+            subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                            "/f"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60, check=True)
+        self.wait_server()
+        with open(mark, "w") as f:
+            f.write(f"{dpi}\n")
+
+    def logpixels(self, lines: e2e.SerialLines) -> list[int | None]:
+        """LogPixels as Wine's registry holds it, in each place."""
+        lines.verify()
+        out = []
+        for key in self._DPI_KEYS:
+            r = subprocess.run([WINE, "reg", "query", key, "/v", "LogPixels"], env=self.env(),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            words = [w for line in r.stdout.splitlines() if "LogPixels" in line for w in line.split()]
+            out.append(int(words[-1], 0) if words else None)
+        return out
+
     def wait_server(self, timeout: float = 60.0) -> None:
         subprocess.run([WINESERVER, "--wait"], env=self.env(), timeout=timeout, check=False)
 
@@ -147,26 +188,29 @@ class WineProgram(e2e.Program):
 
     def __init__(self, exe: str, display: e2e.Display, prefix: WinePrefix, lines: e2e.SerialLines,
                  workdir: str, args=()):
-        self.display = display
         self.prefix = prefix
         self.lines = lines
-        self.workdir = workdir
-        self.exe = os.path.join(workdir, os.path.basename(exe))
-        if not os.path.exists(self.exe):
-            shutil.copy2(exe, self.exe)
-        prefix.ensure(lines)
-        prefix.link_ports(lines)
-        lines.verify()  # once more, right before anything may open a port
-        self.log_path = os.path.join(workdir, "program.log")
-        self.started = time.monotonic()
-        with open(self.log_path, "w") as log:
-            self.proc = e2e.CHILDREN.add(subprocess.Popen(
-                [WINE, self.exe, *args], cwd=workdir, env=prefix.env(display), stdout=log,
-                stderr=log, stdin=subprocess.DEVNULL))
-        self.pid = self.proc.pid
+        super().__init__(exe, display, workdir=workdir, args=args)
 
-    def end(self) -> None:
-        super().end()
+    def prepare(self) -> None:
+        self.prefix.ensure(self.lines)
+        self.prefix.set_dpi(self.lines, self.display.dpi)
+        self.prefix.link_ports(self.lines)
+        self.lines.verify()  # once more, right before anything may open a port
+
+    def command(self) -> list[str]:
+        return [WINE, self.exe, *self.args]
+
+    def environment(self) -> dict[str, str]:
+        return self.prefix.env(self.display)
+
+    def close_by_user(self) -> bool:
+        if self.close_window is not None:
+            self.close_window()
+            return True
+        return False
+
+    def after_end(self) -> None:
         self.prefix.kill()
         self.prefix.unlink_ports()
 
@@ -176,28 +220,27 @@ class WineSession(e2e.Session):
     The prefix lives at `prefix_path` (kept between sessions, as creating one
     takes seconds); its COM links are there only while a program runs."""
 
-    def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1)):
-        super().__init__(present)
+    def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1), dpi: int = 96):
+        super().__init__(present, dpi=dpi)
         self.prefix = WinePrefix(prefix_path)
-        self.wine_runs: list[WineProgram] = []
         try:
             self.prefix.ensure(self.lines)
+            self.prefix.set_dpi(self.lines, dpi)
         except Exception:
             self.close()
             raise
 
     def wine_program(self, exe: str, args=()) -> WineProgram:
-        self._runs += 1
-        workdir = os.path.join(self.tmp, f"run{self._runs}")
-        os.makedirs(workdir, exist_ok=True)
-        run = WineProgram(exe, self.display, self.prefix, self.lines, workdir, args)
-        self.wine_runs.append(run)
+        self.before_start()
+        run = WineProgram(exe, self.display, self.prefix, self.lines, self.next_workdir(), args)
+        self.runs.append(run)
         return run
 
     def close(self) -> None:
-        for run in self.wine_runs:
-            run.end()
-        # Whatever is left of the prefix goes before the namespace does.
-        self.prefix.kill()
-        self.prefix.unlink_ports()
-        super().close()
+        try:
+            self.end_runs()
+        finally:
+            # Whatever is left of the prefix goes before the namespace does.
+            self.prefix.kill()
+            self.prefix.unlink_ports()
+            super().close()
