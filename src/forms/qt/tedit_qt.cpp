@@ -41,7 +41,7 @@ protected:
     } else {
       text = key->text();
       if (text.isEmpty() || !text.at(0).isPrint() ||
-          (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+          (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) != 0) {
         return false;
       }
     }
