@@ -303,6 +303,14 @@ if [[ ${1:-} == --inside ]]; then
     timeout -k 5 120 "${on_display[@]}" "$wine" "$build/$program" "${gtest_args[@]}" \
       "--gtest_output=xml:$(windows_path "$run/results/$name.xml")" || status=1
   done
+  # The edit boxes once more with UTF-8 as the system code page: under a
+  # Unix locale that has no ANSI code page Wine's GetACP() is 65001, as on a
+  # Windows 10/11 PC with "Beta: Use Unicode UTF-8 for worldwide language
+  # support" (the locale need not be installed; Wine reads its name).
+  echo "--- forms_win32_tests with GetACP() 65001 (LC_ALL=hi_IN.UTF-8, on display $display)"
+  timeout -k 5 120 env "DISPLAY=$display" LC_ALL=hi_IN.UTF-8 "$wine" "$build/tests/forms/forms_win32_tests.exe" \
+    --gtest_filter='Win32Port.EditTextIsTheSystemCodePagesBytes:Win32Port.EditTextFollowsEveryCodePageWindowsMayUse' \
+    "--gtest_output=xml:$(windows_path "$run/results/forms_win32_tests_utf8.xml")" || status=1
   "$wineserver" -k || true
   # Outside this namespace /dev/ttyS0 is the console: leave the prefix
   # without links to it.
@@ -341,7 +349,7 @@ unshare -m --propagation private -- "$self" --inside "$@" || wine_status=$?
 echo "Wine run done in $((SECONDS - started)) s"
 
 summary=0
-"$python" - "$run/results" "${programs[@]}" <<'PY' || summary=$?
+"$python" - "$run/results" "${programs[@]}" forms_win32_tests_utf8.exe <<'PY' || summary=$?
 import os, sys
 import xml.etree.ElementTree as ET
 

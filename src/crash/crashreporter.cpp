@@ -81,7 +81,7 @@ void CrashReporter::Install(int argc, char** argv) {
   s.executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   s.application.title = forms::TitleFromExecutable(s.executable);
   s.application.version = QUORVEL_VERSION;
-  s.application.command_line = JoinCommandLine(argc, argv);
+  s.application.command_line = platform::CommandLine(argc, argv);
   s.log_path = CrashLog::PathForExecutable(s.executable);
   s.restart = std::make_unique<RestartPlan>(s.executable, argc, argv);
   // A restart's new instance: the old one's copy of its report goes on the

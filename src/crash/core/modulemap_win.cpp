@@ -7,6 +7,10 @@
 // windows.h first: psapi.h needs its types.
 #include <psapi.h>
 
+#include <string_view>
+
+#include "sys/textconversion.h"
+
 namespace quorvel::crash {
 
 std::size_t ModuleMap::Read(char* scratch, std::size_t scratch_size) noexcept {
@@ -34,10 +38,15 @@ std::size_t ModuleMap::Read(char* scratch, std::size_t scratch_size) noexcept {
     for (int k = 0; k < 4; ++k) module.build_id[4 + k] = static_cast<unsigned char>(image >> (24 - 8 * k));
     module.build_id_size = 8;
     const DWORD n = ::GetModuleFileNameW(handles[i], wide, static_cast<DWORD>(sizeof wide / sizeof wide[0]));
-    const int size = n == 0 || used >= scratch_size
-                         ? 0
-                         : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), scratch + used,
-                                                 static_cast<int>(scratch_size - used), nullptr, nullptr);
+    // A path that does not fit (or that the system will not convert) is
+    // shown as "?", never as nothing.
+    int size = used < scratch_size
+                   ? sys::Utf8IntoBuffer(std::wstring_view(wide, n), scratch + used, scratch_size - used)
+                   : -1;
+    if (size < 0 && used < scratch_size) {
+      scratch[used] = '?';
+      size = 1;
+    }
     module.path = scratch + used;
     module.path_size = size > 0 ? static_cast<std::size_t>(size) : 0;
     used += module.path_size;

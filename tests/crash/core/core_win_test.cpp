@@ -24,6 +24,7 @@
 #include "crash/core/throwhook.h"
 #include "crash/core/fatalsignal.h"
 #include "crash/log/fileio.h"
+#include "crash/log/widetext.h"
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/core/symboliser.h"
@@ -290,6 +291,34 @@ TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The report's "Command line:" is the line the program was started with,
+// as typed: a folder named with letters the ANSI code page lacks, and
+// backslashes single, not the C run time's ANSI argv quoted again.
+TEST(ProcessWin, CommandLineIsTheOneTypedWithItsLettersAndBackslashes) {
+  TempDir dir;
+  const fs::path folder = dir.Path() / L"M\u00fcller \u4e2d";
+  fs::create_directories(folder);
+  const fs::path program = folder / L"quorvel probe.exe";
+  fs::copy_file(SelfPath(), program);
+  const fs::path out = dir / "command-line.txt";
+  std::wstring line = Quoted(program.wstring()) + L" --command-line " + Quoted(out.wstring()) +
+                      L" C:\\Users\\J\u00fcrgen\\x.txt \"two words\"";
+  const std::wstring typed = line;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &info));
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ReadFile(out), Utf8(typed));
+  EXPECT_NE(ReadFile(out).find("\\Users\\J\xc3\xbcrgen\\x.txt"), std::string::npos);
+}
+
 // The new instance: this process's own command line, its start-up working
 // directory (not the one it has now), its show request, and none of its
 // handles.
@@ -360,6 +389,12 @@ int RestartFirst(const std::wstring& report, const std::wstring& event_name) {
   return pid < 0 ? 0 : pid;
 }
 
+// Writes the report's command line, as UTF-8 bytes, into `out`.
+int WriteCommandLine(const std::wstring& out, int argc, char** argv) {
+  test::WriteFile(fs::path(out), platform::CommandLine(argc, argv));
+  return 0;
+}
+
 fs::path g_exit_marker;
 
 int End(const std::wstring& marker) {
@@ -404,6 +439,7 @@ int main(int argc, char** argv) {
   const auto narrow = [&](int i) { return std::filesystem::path(wide[i]).string(); };
   if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
   if (role == L"--end" && wide_count == 3) return End(wide[2]);
+  if (role == L"--command-line" && wide_count >= 3) return WriteCommandLine(wide[2], argc, argv);
   if (role == L"--take" && wide_count == 3) {
     FatalSignals::Install(narrow(2), "other");
     FatalSignals::Remove();
