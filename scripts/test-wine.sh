@@ -286,6 +286,11 @@ if [[ ${1:-} == --inside ]]; then
 
   export QUORVEL_WINE_CAPTURE
   QUORVEL_WINE_CAPTURE=$(windows_path "$capture")
+  # Real Windows reports for the symbolizer's test, which runs afterwards.
+  rm -rf "$run/reports"
+  mkdir -p "$run/reports"
+  export QUORVEL_KEEP_REPORTS
+  QUORVEL_KEEP_REPORTS=$(windows_path "$run/reports")
   status=0
   for program in "${programs[@]}"; do
     name=$(basename "$program" .exe)
@@ -376,4 +381,12 @@ for program in programs:
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
 PY
-exit $((summary || wine_status))
+# scripts/symbolize-crash.py on the Windows reports just made, against the
+# test program's debug information (as a debug zip and as a folder).
+symbolize=0
+if [[ -s $run/reports/windows-fatal.elf && -s $run/reports/windows-exception.elf ]]; then
+  echo "--- symbolize-crash.py on Windows reports"
+  QUORVEL_WINDOWS_REPORTS=$run/reports QUORVEL_WINDOWS_REPORTER=$build/tests/crash/core/crashcore_win_tests.exe \
+    PYTHONDONTWRITEBYTECODE=1 "$python" "$root/tests/crash/symbolize_test.py" -v WindowsReports || symbolize=1
+fi
+exit $((summary || wine_status || symbolize))

@@ -296,6 +296,30 @@ class WineMissingPortTest(WineCase):
         self.click(self.main, L.MAIN["Send"])
         self.assertEqual(self.frames_on_com1(1), ["02 30 34 32 03"])  # the box kept its value
 
+    def test_report_goes_to_the_users_folder_where_the_programs_folder_cannot_be_written(self):
+        # The program's folder read-only from now on (Program Files for an
+        # ordinary user, a read-only share): a read-only bind in this namespace.
+        folder = self.program.workdir
+        subprocess.run(["mount", "--bind", "-o", "ro", folder, folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", folder], check=False)
+        own = os.path.join(self.session.prefix.path, "drive_c", "users", os.environ.get("USER", "root"),
+                           "AppData", "Local", "Quorvel", "quorvel.elf")
+        if os.path.exists(own):
+            os.remove(own)
+        self.choose_port(8)
+        self.click(self.main, L.MAIN["Send"])
+        box = self.report_dialog()
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(box))
+        self.assertTrue(e2e.poll(lambda: os.path.exists(own), 10), "no log in %LOCALAPPDATA%\\Quorvel:\n" + self.program.log())
+        with open(own, encoding="latin-1") as f:
+            text = f.read()
+        self.assertIn("ie_BadId - Specified comport doesn't exist", text)
+        self.assertRegex(text, r"\nCrash log: C:\\users\\[^\\]+\\AppData\\Local\\Quorvel\\quorvel\.elf "
+                               r"\(the folder of the program cannot be written\)\r?\n")
+        self.assertFalse(os.path.exists(self.program.path_beside(".elf")))
+        self.assertTrue(self.program.running())
+
     def test_restart_after_four_reports_keeps_the_copy_and_the_command_line(self):
         self.choose_port(8)
         self.click(self.main, L.MAIN["Edit1"])
