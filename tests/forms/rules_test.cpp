@@ -83,6 +83,28 @@ TEST(EditLimitRule, NativeLimitNeverBelowTheTextAlreadyInTheBox) {
   }
 }
 
+TEST(EditLimitRule, AnInsertionGoesInOnlyAsFarAsTheTextStaysWithinTheLimit) {
+  struct Case {
+    const char* name;
+    int max_length, length, selected, inserting, taken;
+  };
+  const Case kCases[] = {
+      {"no limit", 0, 20, 0, 5, 5},
+      {"fits whole", 8, 3, 0, 5, 5},
+      {"a paste cut to what fits", 8, 3, 0, 10, 5},
+      {"full: refused", 8, 8, 0, 1, 0},
+      {"full, over a selection", 8, 8, 1, 1, 1},
+      {"longer text, over a selection that leaves it longer", 8, 10, 1, 1, 0},
+      {"longer text, over a selection that leaves it at the limit", 8, 10, 3, 1, 1},
+      {"longer text, a paste over a selection cut", 8, 10, 4, 6, 2},
+      {"a deletion is never refused", 8, 10, 2, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InsertionThatFits(c.max_length, c.length, c.selected, c.inserting), c.taken);
+  }
+}
+
 TEST(PlacementRule, LeftPlaceThenDesignedPlaceThenCentredFrameIncluded) {
   const TRect screen{0, 0, 1280, 1024};
   const std::optional<TPoint> none;

@@ -288,7 +288,7 @@ void RememberPlace(const TForm* form) {
 // the main window.
 QWidget* OwnerWindow(const TForm* form) {
   const TForm::Impl& d = form->Native();
-  if (IsMainForm(form) || Application == nullptr) return nullptr;
+  if (IsMainForm(form) || form->Standalone() || Application == nullptr) return nullptr;
   auto usable = [&](const QWidget* w) {
     return w != nullptr && w != d.window && w->isVisible() && qt::FormOf(w) != nullptr &&
            w->window() == w;
