@@ -612,6 +612,38 @@ TEST_F(Win32Port, EveryClickOfAQuickPairPressesTheButton) {
 // The port finds the object behind a window in the window's own data, never
 // through window properties of its own (an atom search on every message, and under
 // Wine a call to its server): no window of a form carries one, and the
+// A radio group's items lie above its box (which would paint over them) and
+// are laid out inside it, whether the bounds come before the items or after
+// them (as a form being built gives them).
+TEST_F(Win32Port, RadioItemsLieAboveTheBoxAndInsideIt) {
+  auto* bounds_first = new TRadioGroup(form.get());
+  bounds_first->SetBounds(8, 8, 120, 90);
+  bounds_first->SetItems({"one", "two", "three"});
+  auto* items_first = new TRadioGroup(form.get());
+  items_first->SetCaption("Set:");
+  items_first->SetItems({"one", "two", "three"});
+  items_first->SetItemIndex(0);
+  items_first->SetBounds(140, 8, 120, 90);
+  ASSERT_TRUE(ShowActive(*form));
+  for (TRadioGroup* group : {bounds_first, items_first}) {
+    HWND frame = win32::Handle(group);
+    HWND bottom = GetWindow(GetTopWindow(frame), GW_HWNDLAST);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(bottom, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+    RECT box;
+    GetWindowRect(bottom, &box);
+    for (int i = 0; i < 3; ++i) {
+      RECT item;
+      GetWindowRect(win32::ItemHandle(group, i), &item);
+      EXPECT_GT(item.right - item.left, 0) << i;
+      EXPECT_GT(item.bottom - item.top, 0) << i;
+      EXPECT_TRUE(item.left >= box.left && item.right <= box.right && item.top >= box.top &&
+                  item.bottom <= box.bottom)
+          << i;
+    }
+  }
+}
+
 // notifications of every kind of control still reach it.
 TEST_F(Win32Port, NoWindowOfAFormCarriesAProperty) {
   auto* button = new TButton(form.get());

@@ -117,11 +117,12 @@ void RadioGroupControl::SetItems(const std::vector<std::wstring>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     HWND item = CreateChild(Handle(), L"BUTTON", BS_RADIOBUTTON | WS_VISIBLE, 0, items[i].c_str(),
                             static_cast<int>(i) + 1);
-    // Above the box, so the box never paints over an item.
-    SetWindowPos(item, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (!IsWindowEnabled(Handle())) EnableWindow(item, FALSE);
     items_.push_back(item);
   }
+  // New windows go below their siblings: the box goes below the items
+  // once, so it never paints over one.
+  if (!items_.empty()) SetWindowPos(box_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Arrange();
   Choose(-1, false);
 }
@@ -197,6 +198,10 @@ void RadioGroupControl::Arrange() {
   RECT area;
   GetClientRect(Handle(), &area);
   const TSize size{area.right - area.left, area.bottom - area.top};
+  // A group not yet given its size (a form being built sets the caption,
+  // items and font before the bounds) has nothing to lay out; its bounds
+  // arrange it.
+  if (size.width <= 0 || size.height <= 0) return;
   SetWindowPos(box_, nullptr, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
   if (items_.empty()) return;
   TEXTMETRICW metrics{};
