@@ -134,6 +134,13 @@ class Quorvel:
         if text:
             self.display.type(text)
 
+    def paste(self, edit: str, text: str) -> None:
+        """Clicks into a value box and pastes `text` there (Ctrl+V) from
+        the clipboard, at the cursor."""
+        self.display.set_clipboard(text)
+        self.click(edit)
+        self.display.key("ctrl+v")
+
     def menu(self, open_key: str, item_key: str | None = None) -> None:
         """Opens a menu of the main window by its Alt letter and picks an item
         by its letter once the menu is on screen (a letter typed before

@@ -67,10 +67,13 @@ def program_under_test() -> str:
 
 
 class WinePrefix:
-    """A Wine prefix of the test's own, at `path`."""
+    """A Wine prefix of the test's own, at `path`. With `classic_frames`
+    (the program's tests) Wine draws the windows' frames itself, as Windows
+    does; without (the unit tests' prefix) a fresh prefix's settings stay."""
 
-    def __init__(self, path: str):
+    def __init__(self, path: str, classic_frames: bool = True):
         self.path = os.path.abspath(path)
+        self.classic_frames = classic_frames
         self.dosdevices = os.path.join(self.path, "dosdevices")
 
     def env(self, display: e2e.Display | None = None) -> dict[str, str]:
@@ -95,7 +98,8 @@ class WinePrefix:
         self.wait_server()
         if not os.path.exists(os.path.join(self.path, "system.reg")):
             raise RuntimeError(f"wineboot made no prefix at {self.path}")
-        self._classic_frames()
+        if self.classic_frames:
+            self._classic_frames()
 
     def _classic_frames(self) -> None:
         """Wine draws the windows' frames and title bars itself, as Windows
