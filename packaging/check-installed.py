@@ -3,7 +3,9 @@ without serial-port rights meets it, inside the e2e harness's namespace:
 
 1. the main window comes up; Send Minimum on a port the user may not open
    brings the report dialog; the crash log next to the executable cannot be
-   written and the program goes on; the close box ends it with exit code 0;
+   written, so the report goes to the user's own log
+   (~/.local/state/quorvel/quorvel.elf) and says so, and the program goes
+   on; the close box ends it with exit code 0;
 2. a copy of the installed executable in a folder the user may write to
    logs its report, and the report names the source file and line of the
    program's frames: the stripped executable's debug information is found by
@@ -78,7 +80,12 @@ def main() -> int:
                               copy=False, user=NOBODY)
         app = failing_send(session, program, exe)
         assert not os.path.exists(log), f"{log} was written"
-        print("crash log not written, program goes on")
+        own = os.path.join(program.workdir, ".local", "state", "quorvel", os.path.basename(log))
+        e2e.poll(lambda: os.path.exists(own), 10)
+        with open(own, encoding="latin-1") as f:
+            kept = f.read()
+        assert f"\nCrash log: {own} (the folder of the program cannot be written)\n" in kept, kept
+        print(f"crash log not beside the program but in {own}, program goes on")
         session.display.close_box(app.main)
         code = program.wait(10)
         print("exit code", code)

@@ -6,7 +6,9 @@
 # resource. The windows are the form layer's Win32 port; no Qt is involved.
 # Then the download: build-windows/quorvel-<version>-windows-x64.zip with
 # quorvel.exe and README.txt (the version is CMake's project version, the
-# one in the executable's version resource).
+# one in the executable's version resource), and beside it
+# quorvel-<version>-windows-x64-debug.zip with quorvel.exe.debug, which
+# scripts/symbolize-crash.py finds by the build id a crash report names.
 #
 #   scripts/build-windows.sh            optimised build; quorvel.exe stripped,
 #                                       its debug information kept beside it
@@ -53,3 +55,11 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         z.write(path, os.path.basename(path))
 PY
 echo "built $zip ($(stat -c %s "$zip") bytes)"
+debug_zip=$build/quorvel-$version-windows-x64-debug.zip
+rm -f "$debug_zip"
+/usr/bin/python3 - "$debug_zip" "$exe.debug" <<'PY'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.write(sys.argv[2], os.path.basename(sys.argv[2]))
+PY
+echo "built $debug_zip ($(stat -c %s "$debug_zip") bytes)"

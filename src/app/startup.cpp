@@ -12,6 +12,7 @@
 #include "ui/commsdlg.h"
 #include "ui/helpdlg.h"
 #include "ui/main.h"
+#include "ui/programstate.h"
 #include "ui/wait_u.h"
 
 namespace quorvel::app {
@@ -87,6 +88,8 @@ int RunProgram(int& argc, char** argv) {
   crash::CrashReporter::SetBeforeRestart([] {
     if (ui::main != nullptr && ui::main->comms->Open()) ui::main->comms->SetOpen(false);
   });
+  crash::CrashReporter::SetProgramState(&ui::DescribeProgramState);
+  program.Application().OnStarted = &crash::CrashReporter::ProgramStarted;
   if (!program.CreateWindows()) return 1;
   try {
     program.Run();
@@ -98,6 +101,7 @@ int RunProgram(int& argc, char** argv) {
   }
   program.DestroyWindows();
   crash::CrashReporter::SetBeforeRestart({});
+  crash::CrashReporter::SetProgramState({});
   return 0;
 }
 

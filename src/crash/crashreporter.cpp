@@ -9,6 +9,7 @@
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
+#include "crash/log/logplace.h"
 #include "crash/reportqueue.h"
 #include "forms/guithread.h"
 #include "forms/tclipboard.h"
@@ -81,11 +82,12 @@ void CrashReporter::Install(int argc, char** argv) {
   s.executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   s.application.title = forms::TitleFromExecutable(s.executable);
   s.application.version = QUORVEL_VERSION;
-  s.application.command_line = JoinCommandLine(argc, argv);
+  s.application.command_line = platform::CommandLine(argc, argv);
   s.log_path = CrashLog::PathForExecutable(s.executable);
   s.restart = std::make_unique<RestartPlan>(s.executable, argc, argv);
   // A restart's new instance: the old one's copy of its report goes on the
   // clipboard once the GUI runs.
+  RestartPlan::TakeReadyHandOver();
   const std::string handed_over = RestartPlan::TakeClipboardHandOver();
   if (!handed_over.empty()) forms::Clipboard()->SetAsText(handed_over);
   ReportAction::Settings& settings = s.action.Current();
@@ -94,7 +96,7 @@ void CrashReporter::Install(int argc, char** argv) {
   settings.restart = s.restart.get();
   sys::SetThreadFailureHandler(&CrashReporter::Report);
   s.previous_terminate = std::set_terminate(OnTerminate);
-  FatalSignals::Install(CurrentLogPath(), FatalApplicationLine());
+  FatalSignals::Install(ChooseLogPlace(CurrentLogPath()).path, FatalApplicationLine());
 }
 
 namespace {
@@ -127,12 +129,19 @@ void CrashReporter::Remove() {
   FatalSignals::Remove();
   s.action.Current().restart = nullptr;
   s.action.Current().before_restart = nullptr;
+  s.action.Current().program_state = nullptr;
   s.restart.reset();
 }
 
 void CrashReporter::SetBeforeRestart(std::function<void()> hook) {
   TheState().action.Current().before_restart = std::move(hook);
 }
+
+void CrashReporter::SetProgramState(std::function<std::string()> provider) {
+  TheState().action.Current().program_state = std::move(provider);
+}
+
+void CrashReporter::ProgramStarted() { RestartPlan::ReportReady(); }
 
 int CrashReporter::ReportCount() { return TheState().action.Count(); }
 
@@ -141,7 +150,9 @@ std::string CrashReporter::LogPath() { return CurrentLogPath(); }
 void CrashReporter::SetLogPathForTesting(std::string path) {
   TheState().log_path_for_testing = std::move(path);
   FatalSignals::Remove();
-  if (!TheState().executable.empty()) FatalSignals::Install(CurrentLogPath(), FatalApplicationLine());
+  if (!TheState().executable.empty()) {
+    FatalSignals::Install(ChooseLogPlace(CurrentLogPath()).path, FatalApplicationLine());
+  }
 }
 
 void CrashReporter::SetOnDialogShownForTesting(std::function<void(ReportDialog&)> hook) {

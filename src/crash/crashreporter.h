@@ -23,8 +23,8 @@
 // Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are no exceptions:
 // a short report is appended to the crash log with async-signal-safe calls
 // only, and the process dies of the signal as it would have. On Windows the
-// unhandled exception filter writes it beside the log and the next start
-// moves it in (fatalsignal.h).
+// unhandled exception filter adds it to the log with system calls alone and
+// hands the crash on to Windows Error Reporting (fatalsignal.h).
 //
 // Does not: send reports anywhere, filter or suppress repeated reports.
 
@@ -66,6 +66,16 @@ public:
   // Run just before a restart starts the new instance (start-up closes the
   // serial port here, so the new instance can open it).
   static void SetBeforeRestart(std::function<void()> hook);
+
+  // The program's account of its state for the general section of every
+  // report shown ("Name: value" lines), called on the GUI thread; start-up
+  // hands in the windows' (the crash reporter knows nothing of them).
+  static void SetProgramState(std::function<std::string()> provider);
+
+  // The program runs, its main window on screen: a restart's new instance
+  // tells the old one, which then ends (start-up hands this to the
+  // application's OnStarted).
+  static void ProgramStarted();
 
   // Reports made in this run.
   static int ReportCount();

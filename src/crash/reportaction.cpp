@@ -7,6 +7,7 @@
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/log/crashlog.h"
+#include "crash/log/logplace.h"
 #include "crash/reportdialog.h"
 #include "forms/guithread.h"
 #include "forms/tapplication.h"
@@ -16,6 +17,15 @@ namespace quorvel::crash {
 
 void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
+  if (settings_.program_state) {
+    try {
+      report.SetProgramState(settings_.program_state());
+    } catch (...) {
+      report.SetProgramState("Program state: could not be read\n");
+    }
+  }
+  // The dialog's general section says where the report goes.
+  PlanLog(report);
   forms::Application->Beep(forms::TApplication::TSound::Error);
   report.StartCallStack();
   bool copy = false;
@@ -36,8 +46,7 @@ void ReportAction::ShowAndLog(Report& report) {
     copy = dialog.CopyChecked();
     restart = dialog.RestartPressed();
     // Logged before the window goes, so the log holds the report once it has.
-    text = report.Text();
-    WriteToLog(report, text);
+    text = TextAndLog(report);
   }
   if (copy && !forms::Clipboard()->SetAsText(text)) {
     std::fprintf(stderr, "%s: the report could not be put on the clipboard\n", report.Failure().class_name.c_str());
@@ -49,16 +58,39 @@ void ReportAction::ShowAndLog(Report& report) {
 
 void ReportAction::LogWithoutDialog(Report& report) {
   ++count_;
+  // The windows' state belongs to the GUI thread, which is not this one.
+  if (settings_.program_state) report.SetProgramState("Program state: not read (reported off the GUI thread)\n");
   std::fprintf(stderr, "%s: %s\n", report.Failure().class_name.c_str(), report.Failure().message.c_str());
-  WriteToLog(report, report.Text());
+  TextAndLog(report);
 }
 
-void ReportAction::WriteToLog(const Report& report, const std::string& text) {
-  const std::string path = settings_.log_path ? settings_.log_path() : std::string();
-  if (path.empty() || !CrashLog(path).Append(text)) {
-    std::fprintf(stderr, "%s: the crash log %s could not be written\n", report.Failure().class_name.c_str(),
-                 path.c_str());
+void ReportAction::PlanLog(Report& report) const {
+  const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
+  const LogPlace place = ChooseLogPlace(beside);
+  report.SetLogLine(place.path.empty()
+                        ? "Crash log: not logged in " + beside + ": " + place.note
+                        : "Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
+}
+
+std::string ReportAction::TextAndLog(Report& report) {
+  const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
+  const LogPlace place = ChooseLogPlace(beside);
+  CrashLog::Outcome outcome = CrashLog::Outcome::kFailed;
+  if (!place.path.empty()) {
+    report.SetLogLine("Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
+    std::string text = report.Text();
+    outcome = CrashLog(place.path).Add(text);
+    if (outcome == CrashLog::Outcome::kWritten) return text;
   }
+  const std::string path = place.path.empty() ? beside : place.path;
+  const std::string why = place.path.empty() ? place.note
+                          : outcome == CrashLog::Outcome::kLockBusy
+                              ? "another program held the log for more than a second"
+                              : WhyNotWritten(place.path);
+  report.SetLogLine("Crash log: not logged in " + path + ": " + why);
+  std::fprintf(stderr, "%s: the crash log %s could not be written: %s\n", report.Failure().class_name.c_str(),
+               path.c_str(), why.c_str());
+  return report.Text();
 }
 
 void ReportAction::Restart(const std::string& clipboard) {
@@ -69,10 +101,12 @@ void ReportAction::Restart(const std::string& clipboard) {
       // The restart goes on: the new instance matters more than the port.
     }
   }
-  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard) < 0) {
-    // No new instance: this one goes on rather than leave the technician
-    // with none.
-    std::fprintf(stderr, "The program could not be restarted: %s\n", platform::LastErrorText().c_str());
+  std::string why;
+  if (settings_.restart == nullptr || settings_.restart->Spawn(clipboard, &why) < 0) {
+    // No new instance that runs: this one goes on (with the copy on the
+    // clipboard) rather than leave the technician with none.
+    if (why.empty()) why = platform::LastErrorText();
+    std::fprintf(stderr, "The program could not be restarted: %s\n", why.c_str());
     return;
   }
   platform::EndProcess(1);

@@ -29,6 +29,7 @@ public:
     std::function<std::string()> log_path;    // the crash log, as it is now
     const RestartPlan* restart = nullptr;     // none: Restart keeps this instance
     std::function<void()> before_restart;     // run just before the new instance starts
+    std::function<std::string()> program_state;  // the program's state, read on the GUI thread
   };
 
   ReportAction() = default;
@@ -49,7 +50,11 @@ public:
   void SetOnDialogShown(std::function<void(ReportDialog&)> hook) { on_dialog_shown_ = std::move(hook); }
 
 private:
-  void WriteToLog(const Report& report, const std::string& text);
+  // Logs the report where ChooseLogPlace says; returns its text, which
+  // says where it was logged, or that and why it was not.
+  std::string TextAndLog(Report& report);
+  // The report's line saying where it will be logged, before it is shown.
+  void PlanLog(Report& report) const;
   void Restart(const std::string& clipboard);
 
   Settings settings_;

@@ -70,6 +70,16 @@ void TApplication::DestroyForms() {
 int TApplication::Run() {
   if (main_form_ == nullptr) return 0;
   main_form_->Show();
+  if (OnStarted) {
+    PumpMessages(false, std::chrono::milliseconds::zero());
+    if (main_form_ != nullptr) {
+      try {
+        OnStarted();
+      } catch (...) {
+        HandleException(std::current_exception());
+      }
+    }
+  }
   // Terminated() is looked at only here, between two top-level dispatches:
   // a quit noted inside a handler takes effect once that handler returned.
   while (!terminated_ && main_form_ != nullptr) {

@@ -80,6 +80,11 @@ public:
   void Terminate();
   bool Terminated() const { return terminated_; }
 
+  // Called once by Run(), after it has shown the main window and processed
+  // the messages that showing brought (the window is on screen): the crash
+  // reporter's restart handshake tells the old instance then that this one runs.
+  std::function<void()> OnStarted;
+
   // Called for every exception that escapes a handler, EAbort excepted. The
   // crash reporter installs it; unset, a one-line message goes to stderr.
   std::function<void(std::exception_ptr)> OnException;

@@ -16,7 +16,7 @@
 #include "link/apdexception.h"
 #include "link/serialbackend.h"
 #include "sys/exception.h"
-#include "sys/threadfailure.h"
+#include "sys/programthread.h"
 
 namespace quorvel::link {
 namespace {
@@ -70,6 +70,7 @@ struct TApdComPort::Impl {
   std::string queue;         // under mutex; never holds more than kOutSize
   bool stop = false;         // under mutex
   bool writer_idle = false;  // under mutex: the writer waits on `wake`
+  std::string last_frame;    // caller's thread
 };
 
 void TApdComPort::Impl::OpenPort() {
@@ -122,7 +123,7 @@ void TApdComPort::Impl::ClosePort() noexcept {
 }
 
 void TApdComPort::Impl::WriterBody() {
-  sys::RunGuarded([this] {
+  sys::RunProgramThread([this] {
     std::string batch;
     batch.reserve(kOutSize);
     for (;;) {
@@ -160,6 +161,12 @@ void TApdComPort::SendFrame(std::string_view frame) {
     if (frame.size() > kOutSize - p.queue.size()) throw EOutputBufferTooSmall();
     p.queue.append(frame);
     wake_writer = p.writer_idle;
+  }
+  try {
+    p.last_frame.assign(frame);
+  } catch (const std::bad_alloc&) {
+    // Only the report's account of it is lost; the frame is queued.
+    p.last_frame.clear();
   }
   // A busy writer looks at the queue again when its write is done.
   if (wake_writer) p.wake.notify_one();
@@ -205,5 +212,7 @@ std::size_t TApdComPort::OutBuffUsed() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->queue.size();
 }
+
+const std::string& TApdComPort::LastFrame() const { return impl_->last_frame; }
 
 }  // namespace quorvel::link

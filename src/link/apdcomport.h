@@ -69,6 +69,9 @@ public:
 
   // Bytes waiting in the output queue (not yet taken by the writer).
   std::size_t OutBuffUsed() const;
+  // The last frame SendFrame queued for the line (empty before the first),
+  // for the crash report's account of what the program was doing.
+  const std::string& LastFrame() const;
 
 private:
   struct Impl;

@@ -15,6 +15,7 @@
 #include "link/apdexception.h"
 #include "link/serialbackend.h"
 #include "sys/exception.h"
+#include "sys/textconversion.h"
 
 namespace quorvel::link::detail {
 
@@ -59,13 +60,7 @@ std::string SystemMessage(DWORD error) {
   if (length != 0 && text != nullptr) wide.assign(text, length);
   LocalFree(text);
   while (!wide.empty() && (wide.back() <= L' ' || wide.back() == L'.')) wide.pop_back();
-  if (wide.empty()) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes,
-                      nullptr, nullptr);
-  return utf8;
+  return sys::Utf8FromWide(wide);
 }
 
 // Raises a modem control line; a device that has none is accepted.

@@ -4,11 +4,20 @@
 // It never opens a serial port.
 //
 //   crashprobe startup-failure     windows fail to be created: report, exit 1
-//   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th;
-//                                  the instance that finds MARKER is the new
-//                                  one: it writes MARKER.child and waits
+//   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th
+//                                  (copy box ticked); the instance that finds
+//                                  MARKER is the new one: it writes
+//                                  MARKER.child, says it runs and waits (with
+//                                  "die" after MARKER it ends at once); an old
+//                                  one not restarted prints the clipboard
 //   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
 //                                  SEGV by stack overflow (STACK)
+//   crashprobe threads N           N program threads fault at the same moment
+//   crashprobe thread-stack        a program thread overflows its stack
+//   crashprobe wait READY          writes READY and waits, with idle threads,
+//                                  for a signal from outside
+//   crashprobe copied              one report, its copy box ticked, OK; then
+//                                  prints the clipboard's text
 //   crashprobe headless N TAG      N reports without a GUI (logged only)
 //   crashprobe uncaught            an exception leaves main()
 //   crashprobe show N              N reports whose dialogs wait for a person
@@ -23,6 +32,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -31,17 +42,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "crash/crashreporter.h"
+#include "crash/core/restart.h"
 #include "crash/reportdialog.h"
 #include "app/startup.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
+#include "forms/tcheckbox.h"
 #include "link/apdexception.h"
 #include "sys/exception.h"
+#include "sys/programthread.h"
 #include "ui/main.h"
 #include "forms/qt/native.h"
 
@@ -101,6 +118,7 @@ int Restart(int& argc, char** argv) {
   application.OnException = &CrashReporter::Report;
   CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
     if (dialog.RestartButton->Visible()) {
+      dialog.CopyBox->SetChecked(true);
       dialog.RestartButton->Click();
     } else {
       dialog.OkButton->Click();
@@ -109,7 +127,9 @@ int Restart(int& argc, char** argv) {
   for (int i = 0; i < 4; ++i) {
     quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
   }
-  return 3;  // not restarted
+  // Not restarted: what the technician has on the clipboard.
+  std::fputs(QGuiApplication::clipboard()->text().toStdString().c_str(), stdout);
+  return 3;
 }
 
 // In C++ a division by zero is undefined and may be compiled away: the
@@ -155,6 +175,59 @@ int Signal(const std::string& name) {
   return 2;
 }
 
+// Threads started as the program starts its own (the serial port's writer).
+std::thread ProgramThread(std::function<void()> body) {
+  return std::thread([body = std::move(body)] { quorvel::sys::RunProgramThread(body); });
+}
+
+void TouchForbiddenPage() {
+  auto* page = static_cast<volatile int*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  page[0] = 1;
+}
+
+int Threads(int count) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.push_back(ProgramThread([&ready, count] {
+      ready.fetch_add(1);
+      while (ready.load() < count) {
+      }
+      TouchForbiddenPage();
+    }));
+  }
+  for (std::thread& t : threads) t.join();
+  return 2;
+}
+
+int ThreadStack() {
+  std::thread thread = ProgramThread([] { Recurse(0); });
+  thread.join();
+  return 2;
+}
+
+int Wait(const std::string& ready) {
+  // Idle threads, as a GUI program has: a signal sent to the process may
+  // reach any of them.
+  std::vector<std::thread> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(ProgramThread([] { ::pause(); }));
+  std::ofstream(ready + ".tmp") << "waiting\n";
+  std::rename((ready + ".tmp").c_str(), ready.c_str());
+  for (;;) ::pause();
+}
+
+int Copied(int& argc, char** argv) {
+  quorvel::forms::TApplication application(argc, argv);
+  application.OnException = &CrashReporter::Report;
+  CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
+    dialog.CopyBox->SetChecked(true);
+    dialog.OkButton->Click();
+  });
+  quorvel::forms::Dispatch([](quorvel::forms::TObject*) { throw quorvel::link::EBadId(); }, nullptr);
+  std::fputs(QGuiApplication::clipboard()->text().toStdString().c_str(), stdout);
+  return 0;
+}
+
 int Show(int& argc, char** argv, int count) {
   quorvel::forms::TApplication application(argc, argv);
   application.OnException = &CrashReporter::Report;
@@ -180,6 +253,11 @@ int main(int argc, char** argv) {
   // reporter opens descriptors of its own.
   if (mode == "restart" && argc > 2 && ::access(argv[2], F_OK) == 0) {
     WriteChildFacts(argv[2], argc, argv);
+    // "die": a new instance that fails at its start, before its window.
+    if (argc > 3 && std::string(argv[3]) == "die") return 7;
+    // As the program does once its main window is shown.
+    quorvel::crash::RestartPlan::TakeReadyHandOver();
+    quorvel::crash::RestartPlan::ReportReady();
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
   }
@@ -188,6 +266,10 @@ int main(int argc, char** argv) {
   if (mode == "startup-failure") result = StartupFailure(argc, argv);
   if (mode == "restart" && argc > 2) result = Restart(argc, argv);
   if (mode == "signal" && argc > 2) result = Signal(argv[2]);
+  if (mode == "threads" && argc > 2) result = Threads(std::atoi(argv[2]));
+  if (mode == "thread-stack") result = ThreadStack();
+  if (mode == "wait" && argc > 2) result = Wait(argv[2]);
+  if (mode == "copied") result = Copied(argc, argv);
   if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");
   if (mode == "show" && argc > 2) result = Show(argc, argv, std::atoi(argv[2]));
   if (mode == "headless" && argc > 3) result = Headless(std::atoi(argv[2]), argv[3]);

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +88,39 @@ protected:
     return status;
   }
 
+  // Runs the probe to its end as the user "nobody" (uid and gid 65534),
+  // for whom the probe's folder cannot be written, with XDG_STATE_HOME at
+  // state/; stdout to out.txt, stderr to err.txt. Returns the wait status.
+  int RunAsNobody(const std::vector<std::string>& args) {
+    fs::create_directory(dir_ / "state");
+    for (const fs::path& p : {dir_, dir_ / "bin"}) fs::permissions(p, fs::perms(0755));
+    for (const fs::path& p : {dir_ / "work", dir_ / "state"}) fs::permissions(p, fs::perms(0777));
+    const std::string state = "XDG_STATE_HOME=" + (dir_ / "state").string();
+    std::vector<char*> argv{const_cast<char*>(probe_.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char platform[] = "QT_QPA_PLATFORM=offscreen";
+    char home[] = "HOME=/nonexistent";
+    std::vector<char*> env{const_cast<char*>(state.c_str()), platform, home, nullptr};
+    const std::string out = (dir_ / "out.txt").string();
+    const std::string err = (dir_ / "err.txt").string();
+    const std::string work = (dir_ / "work").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 || ::chdir(work.c_str()) != 0 ||
+          ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::_exit(125);
+      }
+      ::execve(probe_.c_str(), argv.data(), env.data());
+      ::_exit(126);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+  }
+
   fs::path dir_;
   fs::path probe_;
   std::string log_;
@@ -157,6 +192,21 @@ TEST_F(ProcessTest, RestartStartsTheSameCommandLineInTheStartDirectoryAndEndsWit
   EXPECT_NE(facts.find("fds 0 1 2\n"), std::string::npos) << facts;
 }
 
+// A new instance that dies at its start leaves the old one running, with
+// the report's copy on the clipboard: the old one ends only once the new
+// one has shown its window.
+TEST_F(ProcessTest, RestartWhoseNewInstanceDiesAtStartKeepsTheOldOne) {
+  const std::string marker = (dir_ / "marker").string();
+  const int status = Run({"restart", marker, "die"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the old instance ended with its new one gone";
+  EXPECT_TRUE(fs::exists(marker + ".child")) << "no new instance was started";
+  const std::string clipboard = ReadFile(dir_ / "out.txt");
+  EXPECT_NE(clipboard.find("Message: ie_BadId"), std::string::npos) << clipboard;
+  EXPECT_NE(clipboard.find("General information"), std::string::npos) << clipboard;
+  EXPECT_EQ(LoggedReports().size(), 4u);
+}
+
 TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
   // A full log from an earlier run: the signal's report keeps it at 32.
   std::string earlier;
@@ -192,6 +242,143 @@ TEST_F(ProcessTest, FatalSignalAddsAShortReportAndTheProcessDiesOfIt) {
         << entry;
     EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
   }
+}
+
+// A second fault while the first is being reported: the first report is
+// written whole, the process then dies of the fault, and no temporary file
+// is left. Ten runs each, as the race is lost only now and then.
+TEST_F(ProcessTest, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove(LogPath());
+    const int status = Run({"threads", "2"});
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  }
+}
+
+TEST_F(ProcessTest, SignalSentTwiceOneMillisecondApartLeavesOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove(LogPath());
+    const fs::path ready = dir_ / ("ready" + std::to_string(run));
+    const pid_t pid = Start({"wait", ready.string()});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(fs::exists(ready));
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    std::this_thread::sleep_for(1ms);
+    ::kill(pid, SIGSEGV);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    // A signal from outside has no fault address: its sender is named.
+    EXPECT_NE(reports[0].find("\nSent by process: " + std::to_string(::getpid()) + ", user "), std::string_view::npos)
+        << reports[0];
+    EXPECT_EQ(reports[0].find("Fault address"), std::string_view::npos) << reports[0];
+  }
+}
+
+// The serial port's writer is such a thread: its stack overflow is
+// reported on its own alternate stack.
+TEST_F(ProcessTest, StackOverflowOfAProgramThreadIsReported) {
+  const int status = Run({"thread-stack"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const auto reports = LoggedReports();
+  ASSERT_EQ(reports.size(), 1u) << log_;
+  EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+}
+
+// An installed program's folder cannot be written by its user: the log
+// goes to the user's own place, under the same name, and the report says
+// where; the fatal path writes there too.
+TEST_F(ProcessTest, LogGoesToTheUsersStateFolderWhereTheProgramsFolderCannotBeWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the probe as another user";
+  const fs::path fallback = dir_ / "state" / "quorvel" / "crashprobe.elf";
+  int status = RunAsNobody({"headless", "2", "installed"});
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ReadFile(dir_ / "err.txt");
+  EXPECT_FALSE(fs::exists(LogPath()));
+  std::string log = ReadFile(fallback);
+  auto reports = LogFormat::Reports(log);
+  ASSERT_EQ(reports.size(), 2u) << log << ReadFile(dir_ / "err.txt");
+  EXPECT_NE(reports[1].find("Message: installed 1\n"), std::string_view::npos);
+  EXPECT_NE(reports[1].find("\nCrash log: " + fallback.string() + " (the folder of the program cannot be written)\n"),
+            std::string_view::npos)
+      << reports[1];
+  EXPECT_EQ(fs::status(fallback.parent_path()).permissions() & fs::perms::all, fs::perms(0700));
+
+  status = RunAsNobody({"signal", "SEGV"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  log = ReadFile(fallback);
+  reports = LogFormat::Reports(log);
+  ASSERT_EQ(reports.size(), 3u) << log;
+  EXPECT_EQ(reports[2].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin"}));
+}
+
+// A file at the log's path that is not ours is left as it is, and the
+// report says why it was not logged.
+TEST_F(ProcessTest, LogThatIsNotOursIsLeftAloneAndTheReportSaysSo) {
+  const std::string foreign = "somebody else's notes\n";
+  std::ofstream(LogPath(), std::ios::binary) << foreign;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(probe_.c_str()), const_cast<char*>("headless"),
+                          const_cast<char*>("1"), const_cast<char*>("foreign"), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, probe_.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(ReadFile(LogPath()), foreign);
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("could not be written: the file there holds no crash report of this "
+                                             "program (left as it is)"),
+            std::string::npos)
+      << ReadFile(dir_ / "err.txt");
+}
+
+// Another process holding the log's lock (stuck, or hostile) keeps the
+// GUI thread no longer than about a second: the report is shown, and its
+// text says it was not logged, and why.
+TEST_F(ProcessTest, LockHeldByAnotherProcessDoesNotHoldTheReport) {
+  const int folder = ::open((dir_ / "bin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  const pid_t pid = Start({"copied"});
+  int status = 0;
+  pid_t waited = 0;
+  // Not a measure of speed: a bound on a hang, far above the second.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ::close(folder);
+  if (waited == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the report waits for the lock";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string copied = ReadFile(dir_ / "out.txt");
+  EXPECT_NE(copied.find("Message: ie_BadId"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\nCrash log: not logged in " + LogPath().string() +
+                        ": another program held the log for more than a second\n"),
+            std::string::npos)
+      << copied;
+  EXPECT_FALSE(fs::exists(LogPath()));
 }
 
 // The script in scripts/ turns a fatal entry into function and file:line

@@ -409,5 +409,21 @@ TEST_F(ReporterTest, UnwritableLogLocationReportGoesOnWithoutIt) {
   EXPECT_NE(dialogs[0].message.find("no log"), std::string::npos);
 }
 
+// The program's own account of its state (start-up hands in the windows')
+// closes the general section, read on the GUI thread at the report.
+TEST_F(ReporterTest, GeneralSectionEndsWithTheProgramsState) {
+  bool on_gui_thread = false;
+  CrashReporter::SetProgramState([&on_gui_thread] {
+    on_gui_thread = QThread::currentThread() == qApp->thread();
+    return std::string("Port: COM 4, open\nLast frame sent (hex): 02 37 03\n");
+  });
+  RunHandler([] { throw link::EBadId(); });
+  CrashReporter::SetProgramState({});
+  ASSERT_EQ(LoggedReports(), 1u);
+  EXPECT_TRUE(on_gui_thread);
+  const std::string general = log_.substr(0, log_.find("\nCall stack"));
+  EXPECT_NE(general.find("\nPort: COM 4, open\nLast frame sent (hex): 02 37 03\n"), std::string::npos) << log_;
+}
+
 }  // namespace
 }  // namespace quorvel::crash

@@ -49,6 +49,27 @@ class ClipboardTest(CrashTest):
         self.assertEqual(again.program.wait(10), 0)
 
 
+class ReportTextTest(CrashTest):
+    def test_report_tells_the_programs_state_and_where_it_was_logged(self):
+        self.app.set_port(8)
+        self.app.enter("Edit2", "4000")
+        self.app.click("Button1")
+        dlg = self.app.report_dialog()
+        compact = self.display.settled_outer(dlg)
+        self.display.key("alt+d")  # the detailed view: its general section
+        self.assertIsNotNone(self.display.settled_outer(dlg, changed_from=compact), "no detailed view")
+        self.display.screenshot(dlg, os.path.join(self.session.tmp, "e2e-report-details.png"))
+        self.display.key("alt+c")  # ticks the copy box
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(dlg))
+        got = self.wait_clipboard("Crash log:")
+        log = self.app.program.path_beside(".elf")
+        for line in ("COM number chosen: 8\n", "Port: COM 8, closed\n", "Last frame sent (hex): (none yet)\n",
+                     "Alarm: not yet confirmed\n", "Color: item 1 (letter F), set 1, trigger not enabled\n",
+                     f"Crash log: {log}\n"):
+            self.assertIn(line, got)
+
+
 class LogPathTest(CrashTest):
     def test_fifo_at_the_logs_path_does_not_freeze_the_program(self):
         os.mkfifo(self.app.program.path_beside(".elf"))

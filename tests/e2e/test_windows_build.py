@@ -1,12 +1,15 @@
 """quorvel.exe as scripts/build-windows.sh makes it: one self-contained
 Windows GUI program. Its imports are system DLLs only (no libstdc++, libgcc,
-winpthread or toolkit beside it), and its manifest declares it DPI aware and
-asks for no Common Controls 6 (the classic look). QUORVEL_WINDOWS_EXE names
-another executable to check. Prints the stripped size (a figure, not a
-limit)."""
+winpthread or toolkit beside it), its PE header says subsystem and OS 6.0,
+its manifest declares it DPI aware and asks for no Common Controls 6 (the
+classic look), MAINICON holds the five sizes Windows asks for (256 as PNG)
+and the version resource names the version, the company and the copyright.
+QUORVEL_WINDOWS_EXE names another executable to check. Prints the stripped
+size (a figure, not a limit)."""
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import unittest
@@ -37,6 +40,14 @@ class WindowsBuildTest(unittest.TestCase):
     def test_is_a_windows_gui_program(self):
         self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
 
+    def test_pe_header_says_subsystem_and_os_6_0(self):
+        # MinGW's default is 5.2; 6.0 makes it a program of Vista and later.
+        for field, value in (("MajorSubsystemVersion", 6), ("MinorSubsystemVersion", 0),
+                             ("MajorOSystemVersion", 6), ("MinorOSystemVersion", 0)):
+            found = re.search(rf"^{field}\s+(\d+)$", self.headers, re.M)
+            self.assertIsNotNone(found, f"objdump -p shows no {field}")
+            self.assertEqual(int(found.group(1)), value, field)
+
     def test_manifest_is_dpi_aware_and_keeps_the_classic_controls(self):
         manifest = re.search(rb"<assembly.*?</assembly>", self.image, re.S)
         self.assertIsNotNone(manifest, "no manifest in the resources")
@@ -45,9 +56,37 @@ class WindowsBuildTest(unittest.TestCase):
         self.assertNotIn("Microsoft.Windows.Common-Controls", text)
         self.assertIn('level="asInvoker"', text)
 
-    def test_carries_its_icon(self):
-        # MAINICON as a named icon group: the name is stored in UTF-16.
-        self.assertTrue("MAINICON".encode("utf-16-le") in self.image, "no MAINICON resource")
+    def test_carries_its_icon_at_every_size_windows_asks_for(self):
+        resources = Resources(self.image)
+        group = resources.get(RT_GROUP_ICON, "MAINICON")
+        self.assertIsNotNone(group, "no MAINICON icon group")
+        reserved, kind, count = struct.unpack_from("<HHH", group)
+        self.assertEqual((reserved, kind), (0, 1))
+        sizes = {}
+        for i in range(count):
+            width, height, _, _, _, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            image = resources.get(RT_ICON, icon_id)
+            self.assertIsNotNone(image, f"icon {icon_id} of MAINICON missing")
+            self.assertEqual(len(image), size)
+            side = width or 256
+            self.assertEqual(width, height)
+            self.assertEqual(bits, 32, f"{side} px is not 32-bit")
+            if side == 256:
+                self.assertEqual(image[:8], b"\x89PNG\r\n\x1a\n", "the 256 px image is not a PNG")
+                self.assertEqual(struct.unpack_from(">II", image, 16), (256, 256))
+            else:
+                header_size, bmp_width, bmp_height = struct.unpack_from("<Iii", image)
+                self.assertEqual((header_size, bmp_width, bmp_height), (40, side, 2 * side))
+            sizes[side] = True
+        self.assertEqual(sorted(sizes), [16, 24, 32, 48, 256])
+
+    def test_version_resource_names_company_and_copyright(self):
+        strings = version_strings(Resources(self.image).get(RT_VERSION, 1))
+        holder = copyright_holder()
+        self.assertEqual(strings.get("CompanyName"), holder)
+        self.assertRegex(strings.get("LegalCopyright", ""), rf"^Copyright \(c\) \d{{4}} {re.escape(holder)}$")
+        self.assertEqual(strings.get("ProductVersion"), project_version())
+        self.assertEqual(strings.get("OriginalFilename"), "quorvel.exe")
 
     def test_version_resource_holds_the_project_version(self):
         version = project_version()
@@ -57,6 +96,95 @@ class WindowsBuildTest(unittest.TestCase):
         major, minor, patch = (int(n) for n in version.split("."))
         fixed = (minor | major << 16).to_bytes(4, "little") + (patch << 16).to_bytes(4, "little")
         self.assertIn(b"\xbd\x04\xef\xfe" + b"\x00\x00\x01\x00" + fixed, self.image)
+
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+class Resources:
+    """The resource tree of a PE image: type, then name or id, then the
+    first language's data."""
+
+    def __init__(self, image: bytes):
+        self.image = image
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+        optional = pe + 24
+        magic = struct.unpack_from("<H", image, optional)[0]
+        directories = optional + (112 if magic == 0x20B else 96)
+        self.rva = struct.unpack_from("<I", image, directories + 2 * 8)[0]
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections):
+            size, address, raw_size, raw = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+            self.sections.append((address, max(size, raw_size), raw))
+
+    def offset(self, rva: int) -> int:
+        for address, size, raw in self.sections:
+            if address <= rva < address + size:
+                return raw + rva - address
+        raise ValueError(f"RVA {rva:#x} in no section")
+
+    def entries(self, directory: int):
+        base = self.offset(self.rva)
+        named, numbered = struct.unpack_from("<12xHH", self.image, base + directory)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", self.image, base + directory + 16 + 8 * i)
+            if name & 0x80000000:
+                at = base + (name & 0x7FFFFFFF)
+                length = struct.unpack_from("<H", self.image, at)[0]
+                name = self.image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+            yield name, target
+
+    def get(self, kind: int, name):
+        for type_id, types in self.entries(0):
+            if type_id != kind:
+                continue
+            for entry_name, languages in self.entries(types & 0x7FFFFFFF):
+                if entry_name != name:
+                    continue
+                for _, leaf in self.entries(languages & 0x7FFFFFFF):
+                    rva, size = struct.unpack_from("<II", self.image, self.offset(self.rva) + leaf)
+                    at = self.offset(rva)
+                    return self.image[at:at + size]
+        return None
+
+
+def version_strings(block: bytes) -> dict:
+    """The StringFileInfo values of a VS_VERSIONINFO block."""
+    strings = {}
+
+    def walk(at: int, end: int, depth: int):
+        while at + 6 <= end:
+            length, value_length, kind = struct.unpack_from("<HHH", block, at)
+            if length == 0:
+                break
+            key_end = block.index(b"\0\0", at + 6)
+            while (key_end - at - 6) % 2:
+                key_end = block.index(b"\0\0", key_end + 1)
+            key = block[at + 6:key_end].decode("utf-16-le")
+            value_at = (key_end + 2 + 3) & ~3
+            if depth == 3 and kind == 1:
+                text = block[value_at:value_at + 2 * value_length].decode("utf-16-le")
+                strings[key] = text.rstrip("\0")
+            else:
+                children = value_at + (value_length if kind == 0 else 2 * value_length)
+                walk((children + 3) & ~3, at + length, depth + 1)
+            at = (at + length + 3) & ~3
+
+    walk(0, len(block), 0)
+    return strings
+
+
+def copyright_holder() -> str:
+    """The holder the LICENSE names, where the tree has one."""
+    path = os.path.join(ROOT, "LICENSE")
+    if os.path.exists(path):
+        with open(path) as f:
+            found = re.search(r"Copyright \(c\) \d{4}(?:-\d{4})? (.+)", f.read())
+        if found:
+            return found.group(1).strip()
+    return "The Quorvel developers"
 
 
 def project_version() -> str:
@@ -80,6 +208,23 @@ class DownloadTest(unittest.TestCase):
         for needed in (f"Quorvel {version} for Windows", "COM 1 to COM 8", "Device Manager",
                        "COM Port Number", "quorvel.elf"):
             self.assertIn(needed, readme)
+
+    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id(self):
+        version = project_version()
+        path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64-debug.zip")
+        self.assertTrue(os.path.exists(path), f"no {path}")
+        with zipfile.ZipFile(path) as z:
+            self.assertEqual(z.namelist(), ["quorvel.exe.debug"])
+            debug = z.read("quorvel.exe.debug")
+        # The build id a crash report names (the CodeView record), in both.
+        signature = re.search(r"format RSDS signature ([0-9a-f]{32})",
+                              subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
+                                             check=True).stdout)
+        self.assertIsNotNone(signature, "quorvel.exe has no build id")
+        raw = bytes.fromhex(signature.group(1))
+        guid = raw[3::-1] + raw[5:3:-1] + raw[7:5:-1] + raw[8:]
+        self.assertIn(b"RSDS" + guid, debug, "the debug file is not quorvel.exe's")
+        self.assertIn(b".debug_info", debug)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ wine-<window>.png)."""
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -295,6 +296,30 @@ class WineMissingPortTest(WineCase):
         self.click(self.main, L.MAIN["Send"])
         self.assertEqual(self.frames_on_com1(1), ["02 30 34 32 03"])  # the box kept its value
 
+    def test_report_goes_to_the_users_folder_where_the_programs_folder_cannot_be_written(self):
+        # The program's folder read-only from now on (Program Files for an
+        # ordinary user, a read-only share): a read-only bind in this namespace.
+        folder = self.program.workdir
+        subprocess.run(["mount", "--bind", "-o", "ro", folder, folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", folder], check=False)
+        own = os.path.join(self.session.prefix.path, "drive_c", "users", os.environ.get("USER", "root"),
+                           "AppData", "Local", "Quorvel", "quorvel.elf")
+        if os.path.exists(own):
+            os.remove(own)
+        self.choose_port(8)
+        self.click(self.main, L.MAIN["Send"])
+        box = self.report_dialog()
+        self.display.key("Return")
+        self.assertTrue(self.display.wait_closed(box))
+        self.assertTrue(e2e.poll(lambda: os.path.exists(own), 10), "no log in %LOCALAPPDATA%\\Quorvel:\n" + self.program.log())
+        with open(own, encoding="latin-1") as f:
+            text = f.read()
+        self.assertIn("ie_BadId - Specified comport doesn't exist", text)
+        self.assertRegex(text, r"\nCrash log: C:\\users\\[^\\]+\\AppData\\Local\\Quorvel\\quorvel\.elf "
+                               r"\(the folder of the program cannot be written\)\r?\n")
+        self.assertFalse(os.path.exists(self.program.path_beside(".elf")))
+        self.assertTrue(self.program.running())
+
     def test_restart_after_four_reports_keeps_the_copy_and_the_command_line(self):
         self.choose_port(8)
         self.click(self.main, L.MAIN["Edit1"])
@@ -327,6 +352,98 @@ class WineMissingPortTest(WineCase):
         self.display.activate(again, focus=True)
         self.display.click(again, width - 4 - 2 - 8, 4 + 9)
         self.assertEqual(again_app.program.wait(20), 0)
+
+
+
+class WineCodePageTest(WineCase):
+    """The frames carry the system code page's bytes: a typed value as ASCII
+    on every page, a letter beyond ASCII as 1252's byte or, with UTF-8 as the
+    system code page (QUORVEL_WINE_LOCALE=hi_IN.UTF-8: GetACP() 65001 under
+    Wine), as its UTF-8 bytes. The letters come through the clipboard (Wine
+    takes no typed keysym outside the keyboard's map), pasted with Ctrl+V."""
+
+    LOCALE = qw.wine_locale()
+
+    def offer_clipboard(self, text):
+        """Holds `text` on the X clipboard (xclip in the foreground, ended by
+        its process id) until the clipboard reads back as it."""
+        clip = e2e.CHILDREN.add(subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"],
+                                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL, env=self.display.env))
+        self.addCleanup(lambda: (clip.terminate(), clip.wait()))
+        clip.stdin.write(text.encode("utf-8"))
+        clip.stdin.close()
+        e2e.wait_until(lambda: self.display.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout == text,
+                       5.0, f"the clipboard holding {text!r}")
+
+    def paste(self, edit, text):
+        self.offer_clipboard(text)
+        self.app.enter(edit, "")
+        self.display.key("ctrl+v")
+
+    def test_frames_carry_the_system_code_pages_bytes(self):
+        utf8 = qw.ansi_code_page(self.LOCALE) == 65001
+        self.app.enter("Edit2", "4000")
+        self.app.click("Button1")
+        self.assertEqual(self.frames_on_com1(1), ["02 37 34 30 30 30 03"])
+        cases = [
+            # (pasted into Minimum, the frame with 1252, with UTF-8)
+            ("\u00c4", "02 30 c4 03", "02 30 c3 84 03"),
+            ("\u20ac5", "02 30 80 35 03", "02 30 e2 82 ac 35 03"),
+            ("a\u4e2d", "02 30 61 3f 03", "02 30 61 e4 b8 ad 03"),
+        ]
+        for pasted, western, unicode in cases:
+            with self.subTest(pasted=pasted):
+                self.paste("Edit1", pasted)
+                self.app.click("Send")
+                self.assertEqual(self.frames_on_com1(1), [unicode if utf8 else western])
+        self.assertEqual(self.lines.quiet(1), b"", "a paste sent more than it should")
+
+
+def scaled(pixels, dpi):
+    """A 96-dpi figure at `dpi`, as the form layer rounds it (MulDiv)."""
+    return (pixels * dpi + 48) // 96
+
+
+class WineDpiWindowsTest(WineCase):
+    """Every window at the prefix's LogPixels (DPI, 120 or 144): the sizes
+    the tables give scaled by dpi/96 (an outer size for the main window and
+    Alarm Settings, a client size inside Wine's frame for the others, a
+    frame whose dialog border stays 3 px), each window photographed (wine-
+    <window>-<dpi>.png; looked at: every control inside its window, no text
+    cut). QUORVEL_E2E_DPI picks the dpi (default 144)."""
+
+    DPI = int(os.environ.get("QUORVEL_E2E_DPI", "144"))
+
+    def shoot_at_dpi(self, wid, name):
+        self.shoot(wid, f"{name}-{self.DPI}")
+
+    def test_windows_scale_with_the_dpi(self):
+        dpi = self.DPI
+        self.assertEqual(tuple(self.size(self.main)), (scaled(L.MAIN_OUTER[0], dpi), scaled(L.MAIN_OUTER[1], dpi)))
+        self.shoot_at_dpi(self.main, "main")
+        frames = set()
+        for name, keys, title, client in (("comsetup", ("alt+s", "c"), L.COMSETUP_TITLE, L.COMSETUP_CLIENT),
+                                          ("help", ("alt+h",), L.HELP_TITLE, L.HELP_CLIENT)):
+            with self.subTest(window=name):
+                wid = self.open(self.main, keys, title)
+                w, h = self.size(wid)
+                frames.add((w - scaled(client[0], dpi), h - scaled(client[1], dpi)))
+                self.shoot_at_dpi(wid, name)
+                self.close(wid, title)
+        alarms = self.open(self.main, ("alt+s", "a"), L.ALARMS_TITLE)
+        self.assertEqual(tuple(self.size(alarms)), (scaled(L.ALARMS_OUTER[0], dpi), scaled(L.ALARMS_OUTER[1], dpi)))
+        self.shoot_at_dpi(alarms, "alarms")
+        alarmhelp = self.open(alarms, ("alt+h",), L.ALARMHELP_TITLE)
+        w, h = self.size(alarmhelp)
+        frames.add((w - scaled(L.ALARMHELP_CLIENT[0], dpi), h - scaled(L.ALARMHELP_CLIENT[1], dpi)))
+        self.shoot_at_dpi(alarmhelp, "alarmhelp")
+        self.close(alarmhelp, L.ALARMHELP_TITLE)
+        self.assertEqual(len(frames), 1, f"the dialog frames differ: {frames}")
+        frame_width, frame_height = frames.pop()
+        self.assertEqual(frame_width, DIALOG_FRAME[0], "a dialog's side borders are not Wine's 3 px")
+        self.assertGreaterEqual(frame_height, DIALOG_FRAME[1], "the caption is lower than at 96 dpi")
+        self.close(alarms, L.ALARMS_TITLE)
 
 
 def main():

@@ -191,5 +191,28 @@ TEST(RadioLayoutRule, ItemsShareTheHeightBelowTheCaptionEvenly) {
   }
 }
 
+// In device pixels above 96 dpi the margins grow with the screen: 8, 2, 5
+// and 1 px become 10, 3, 6 and 1 at 120 dpi and 12, 3, 8 and 2 at 144.
+TEST(RadioLayoutRule, MarginsScaleWithTheScreensDpi) {
+  struct Case {
+    int dpi;
+    TSize group;
+    int text_height;
+    int index;
+    TRect expected;
+  };
+  const Case kCases[] = {
+      {96, {185, 105}, 13, 0, {8, 15, 175, 21}},
+      {120, {231, 131}, 16, 0, {10, 17, 218, 27}},
+      {120, {231, 131}, 16, 3, {10, 98, 218, 27}},
+      {144, {278, 158}, 20, 0, {12, 23, 263, 32}},
+      {144, {278, 158}, 20, 3, {12, 119, 263, 32}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, item " + std::to_string(c.index));
+    EXPECT_EQ(RadioItemBounds(c.group, c.text_height, 4, c.index, c.dpi), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::forms

@@ -12,7 +12,9 @@
 #include "forms/tmemo.h"
 #include "forms/tradiogroup.h"
 #include "forms/ttimer.h"
+#include "forms/win32/gdicache.h"
 #include "forms/win32/native.h"
+#include "sys/conversionrules_win.h"
 #include "sys/exception.h"
 
 #include <windows.h>
@@ -82,6 +84,90 @@ protected:
 
   std::unique_ptr<TForm> form;
 };
+
+// The main form's first showing with each show request a shortcut or a
+// restart may hand the process (STARTUPINFO.wShowWindow), in a copy of
+// this program: a minimised start minimises the application window that
+// owns the task-bar button and hides the form with it, and the button's
+// restore brings the form back normal; a maximised start maximises the
+// form, never the application window.
+TEST(Win32Start, MinimisedStartMinimisesTheApplicationAndTheButtonRestoresTheForm) {
+  struct Case {
+    const char* name;
+    bool request;
+    WORD show;
+    const char* before;
+    const char* after;
+  };
+  const Case kCases[] = {
+      {"no request", false, 0, "application normal, form normal", "application normal, form normal"},
+      {"normal", true, SW_SHOWNORMAL, "application normal, form normal", "application normal, form normal"},
+      {"Run: Minimized", true, SW_SHOWMINNOACTIVE, "application minimized, form hidden",
+       "application normal, form normal"},
+      {"minimised", true, SW_SHOWMINIMIZED, "application minimized, form hidden", "application normal, form normal"},
+      {"Run: Maximized", true, SW_SHOWMAXIMIZED, "application normal, form maximized",
+       "application normal, form maximized"},
+  };
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring out = std::wstring(folder) + L"quorvel-start-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(out.c_str());
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --start-state \"" + out + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (c.request) {
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = c.show;
+    }
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 0u);
+    char text[256] = {};
+    if (FILE* in = _wfopen(out.c_str(), L"r")) {
+      text[fread(text, 1, sizeof text - 1, in)] = '\0';
+      fclose(in);
+    }
+    DeleteFileW(out.c_str());
+    EXPECT_EQ(std::string(text), std::string(c.before) + "\n" + c.after + "\n");
+  }
+}
+
+// The bitmap "MS Sans Serif" at 96 dpi, its TrueType twin above, where the
+// bitmap face has no strike of the scaled height; and a control's font is
+// made with the face for the screen's dpi.
+TEST_F(Win32Port, MsSansSerifAbove96DpiIsMicrosoftSansSerif) {
+  struct Case {
+    const wchar_t* face;
+    int dpi;
+    const wchar_t* made;
+  };
+  const Case kCases[] = {
+      {L"MS Sans Serif", 96, L"MS Sans Serif"},        {L"MS Sans Serif", 120, L"Microsoft Sans Serif"},
+      {L"MS Sans Serif", 144, L"Microsoft Sans Serif"}, {L"ms sans serif", 120, L"Microsoft Sans Serif"},
+      {L"Courier New", 144, L"Courier New"},            {L"MS Sans Serif", 72, L"MS Sans Serif"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+    EXPECT_EQ(win32::FaceAt(c.face, c.dpi), c.made);
+  }
+  auto* button = new TButton(form.get());
+  button->SetBounds(8, 8, 75, 25);
+  LOGFONTW made{};
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(win32::Handle(button), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(GetObjectW(font, sizeof made, &made), 0);
+  EXPECT_EQ(std::wstring(made.lfFaceName), win32::FaceAt(L"MS Sans Serif", win32::ScreenDpi()));
+  EXPECT_EQ(made.lfHeight, -win32::Scale(11));
+}
 
 TEST_F(Win32Port, ArrowsMoveTheChoiceWithinARadioGroupAndWrap) {
   auto* group = new TRadioGroup(form.get());
@@ -372,6 +458,68 @@ TEST_F(Win32Port, EditTextIsInTheAnsiCodePageWithQuestionMarksForTheRest) {
   wchar_t shown[8] = {};
   GetWindowTextW(win32::Handle(edit), shown, 8);
   EXPECT_STREQ(shown, L"\u00e9\u20ac");
+}
+
+// The real system code page: scripts/test-wine.sh runs this with 1252
+// (LC_ALL=C.UTF-8) and with 65001 (LC_ALL=hi_IN.UTF-8, UTF-8 as the system
+// code page), every conversion checked against Windows' rules.
+TEST_F(Win32Port, EditTextIsTheSystemCodePagesBytes) {
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 200, 21);
+  const UINT cp = GetACP();
+  RecordProperty("GetACP", static_cast<int>(cp));
+  ASSERT_TRUE(cp == 1252 || cp == CP_UTF8) << "the cases are for 1252 and 65001, not " << cp;
+  sys::testing::ConversionRulesChecker checker;
+  SetWindowTextW(win32::Handle(edit), L"4000");
+  EXPECT_EQ(edit->Text(), "4000");
+  SetWindowTextW(win32::Handle(edit), L"\u00c4");
+  EXPECT_EQ(edit->Text(), cp == CP_UTF8 ? "\xc3\x84" : "\xc4");
+  SetWindowTextW(win32::Handle(edit), L"\u20ac\u4e2d");
+  EXPECT_EQ(edit->Text(), cp == CP_UTF8 ? "\xe2\x82\xac\xe4\xb8\xad" : "\x80?");
+  edit->SetText(cp == CP_UTF8 ? "\xc3\x84" : "\xc4");
+  wchar_t shown[8] = {};
+  GetWindowTextW(win32::Handle(edit), shown, 8);
+  EXPECT_STREQ(shown, L"\u00c4");
+  EXPECT_GT(checker.Calls(), 0);
+  for (const std::string& violation : checker.Violations()) ADD_FAILURE() << violation;
+}
+
+// On every code page Windows may use as its ANSI code page (GetACP()
+// pretended, each conversion checked against Windows' documented rules):
+// a typed value comes out as its ASCII bytes, a letter beyond ASCII as the
+// page's bytes (UTF-8's with the UTF-8 system code page), and a refused
+// conversion is an error, never an empty box.
+TEST_F(Win32Port, EditTextFollowsEveryCodePageWindowsMayUse) {
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(8, 8, 200, 21);
+  for (const unsigned cp : sys::testing::CodePagesToTry()) {
+    SCOPED_TRACE("ANSI code page " + std::to_string(cp));
+    sys::testing::ConversionRulesChecker checker(cp);
+    SetWindowTextW(win32::Handle(edit), L"4000");
+    EXPECT_EQ(edit->Text(), "4000");
+    SetWindowTextW(win32::Handle(edit), L"\u00c4");
+    const std::string letter = edit->Text();
+    if (cp == CP_UTF8) {
+      EXPECT_EQ(letter, "\xc3\x84");
+    }
+    if (cp == 1252) {
+      EXPECT_EQ(letter, "\xc4");
+    }
+    edit->SetText("-12");
+    wchar_t shown[8] = {};
+    GetWindowTextW(win32::Handle(edit), shown, 8);
+    EXPECT_STREQ(shown, L"-12");
+    edit->SetText(letter);
+    EXPECT_EQ(edit->Text(), letter);
+    form->SetCaption("M\u00fcller");
+    EXPECT_EQ(form->Caption(), "M\u00fcller");
+    for (const std::string& violation : checker.Violations()) ADD_FAILURE() << violation;
+  }
+  sys::testing::ConversionRulesChecker refusing(CP_UTF8);
+  SetWindowTextW(win32::Handle(edit), L"4000");
+  refusing.FailCall(1, ERROR_INVALID_FLAGS);
+  EXPECT_THROW(edit->Text(), sys::EInOutError);
+  EXPECT_EQ(edit->Text(), "4000");
 }
 
 TEST_F(Win32Port, MemoKeepsItsLinesExactly) {

@@ -13,9 +13,10 @@
 //
 // That is the POSIX path (fatalsignal_posix.cpp). On Windows
 // (fatalsignal_win.cpp) an unhandled exception filter and a SIGABRT handler
-// write the short report with WriteFile alone, into a pending file opened
-// at installation; the next Install of any instance moves such reports into
-// the log. The process then ends with the exception's code.
+// add the short report at the log's end with system calls alone, under the
+// writers' lock where it can be had; the filter then hands the exception on
+// to Windows Error Reporting, without its dialog, which ends the process
+// with the exception's code. Installed whatever the log's folder.
 
 #include <string>
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "crash/core/fixedtext.h"
 #include "crash/core/modulemap.h"
 #include "crash/core/throwcapture.h"
+#include "sys/programthread.h"
 
 namespace quorvel::crash {
 namespace {
@@ -31,6 +33,10 @@ constexpr std::size_t kEntrySize = 96 * 1024;
 // /proc/self/maps of a Qt process is some 50 KiB.
 constexpr std::size_t kMapsSize = 512 * 1024;
 constexpr std::size_t kAltStackSize = 64 * 1024;
+constexpr std::size_t kGuardSize = 4096;
+// How long another fatal signal waits for the report being written: far
+// longer than a write takes (the lock's tries, a 4 MiB rewrite, a sync).
+constexpr long kWaitForReportMilliseconds = 20000;
 // Tries at the lock, CrashLog::kLockPauseMilliseconds apart: a writer of
 // another process holds it for milliseconds.
 constexpr int kLockTries = 200;
@@ -43,13 +49,14 @@ struct Prepared {
   char* buffer = nullptr;  // the log's tail, the new entry, then the module map's text
   ModuleMap modules;
   std::size_t buffer_size = 0;
-  void* alt_stack = nullptr;
   struct sigaction previous[sizeof kSignals / sizeof kSignals[0]] = {};
   bool installed = false;
 };
 
 Prepared g;
-std::atomic<bool> g_in_handler{false};
+// The thread that writes the report (0: none yet), and whether it is done.
+std::atomic<pid_t> g_reporter{0};
+std::atomic<bool> g_written{false};
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -69,7 +76,15 @@ std::size_t FormatEntry(char* out, std::size_t capacity, int signal, const sigin
   text.Number(static_cast<unsigned>(signal)) << ", code ";
   if (info->si_code < 0) text << "-";
   text.Number(static_cast<unsigned>(info->si_code < 0 ? -info->si_code : info->si_code)) << "\n";
-  if (signal != SIGABRT) {
+  if (info->si_code <= 0) {
+    // Sent (kill, raise, abort): si_addr holds no address but the sender's
+    // process and user id.
+    text << "Sent by process: ";
+    text.Number(static_cast<unsigned long long>(info->si_pid));
+    if (info->si_pid == ::getpid()) text << " (this process)";
+    text << ", user ";
+    text.Number(static_cast<unsigned long long>(info->si_uid)) << "\n";
+  } else {
     text << "Fault address: ";
     text.Hex(reinterpret_cast<std::uintptr_t>(info->si_addr)) << "\n";
   }
@@ -110,15 +125,87 @@ void WriteReport(int signal, siginfo_t* info, void* context) {
   CrashLog::AppendEntry(*g.folder, std::string_view(entry, entry_size), g.buffer, kLockTries);
 }
 
+void BackToDefault(int signal) noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+// The first failing thread writes the report to its end. Every other fatal
+// signal meanwhile (another thread's fault, the same signal sent again from
+// outside) waits for that write, up to kWaitForReport, instead of ending the
+// process under it: the signals keep this handler until the report is
+// written, and only then get their default action back.
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  // One report per process: a second thread failing meanwhile just dies.
-  if (!g_in_handler.exchange(true)) WriteReport(signal, info, context);
+  const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+  // si_code <= 0: sent by kill, tgkill, sigqueue or raise; a fault is > 0.
+  const bool sent = info->si_code <= 0;
+  pid_t none = 0;
+  if (g_reporter.compare_exchange_strong(none, self)) {
+    WriteReport(signal, info, context);
+    for (const int s : kSignals) BackToDefault(s);
+    g_written.store(true);
+    errno = saved_errno;
+    // A fault comes back when the instruction is retried; a sent signal
+    // (abort, kill) is sent again. Either way the default action ends the
+    // process as it would have ended.
+    if (sent || signal == SIGABRT) ::raise(signal);
+    return;
+  }
+  if (none == self) {
+    // This thread again, while it writes the report: a signal from outside
+    // lets it go on; a fault of its own ends the process.
+    if (!sent) BackToDefault(signal);
+    errno = saved_errno;
+    return;
+  }
+  for (long waited = 0; !g_written.load() && waited < kWaitForReportMilliseconds; ++waited) PauseMilliseconds(1);
+  if (!g_written.load()) {
+    // The writer is stuck: the process ends now rather than never.
+    BackToDefault(signal);
+    if (sent) ::raise(signal);
+  }
+  // Written: the writer's own signal ends the process; a fault of this
+  // thread, retried, ends it too.
   errno = saved_errno;
-  // SA_RESETHAND has put back the default action. A fault comes back when
-  // the instruction is retried; a sent signal (abort, kill) is sent again.
-  if (info->si_code <= 0 || signal == SIGABRT) ::raise(signal);
 }
+
+// An alternate signal stack for the calling thread, with a guard page below
+// it, unless the thread has one already. thread_local: the one this code
+// made, which ThreadEnding takes away again.
+thread_local void* t_own_stack = nullptr;
+
+bool GiveThreadAltStack() noexcept {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return true;
+  void* memory = ::mmap(nullptr, kAltStackSize + kGuardSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+  if (memory == MAP_FAILED) return false;
+  ::mprotect(memory, kGuardSize, PROT_NONE);
+  stack_t stack{};
+  stack.ss_sp = static_cast<char*>(memory) + kGuardSize;
+  stack.ss_size = kAltStackSize;
+  if (::sigaltstack(&stack, nullptr) != 0) {
+    ::munmap(memory, kAltStackSize + kGuardSize);
+    return false;
+  }
+  t_own_stack = memory;
+  return true;
+}
+
+void TakeThreadAltStack() noexcept {
+  if (t_own_stack == nullptr) return;
+  stack_t disable{};
+  disable.ss_flags = SS_DISABLE;
+  ::sigaltstack(&disable, nullptr);
+  ::munmap(t_own_stack, kAltStackSize + kGuardSize);
+  t_own_stack = nullptr;
+}
+
+void OnThreadStarted() noexcept { GiveThreadAltStack(); }
+void OnThreadEnding() noexcept { TakeThreadAltStack(); }
 
 int FindExecutableBase(dl_phdr_info* info, std::size_t, void* data) {
   *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
@@ -136,27 +223,23 @@ void FatalSignals::Install(const std::string& log_path, const std::string& appli
   // Reserved now, committed only when the handler touches it.
   g.buffer_size = LogFormat::kMaxTail + kEntrySize + kMapsSize;
   void* buffer = ::mmap(nullptr, g.buffer_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  g.alt_stack = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (buffer == MAP_FAILED || g.alt_stack == MAP_FAILED) {
-    if (buffer != MAP_FAILED) ::munmap(buffer, g.buffer_size);
-    if (g.alt_stack != MAP_FAILED) ::munmap(g.alt_stack, kAltStackSize);
-    g.alt_stack = nullptr;
-    return;
-  }
+  if (buffer == MAP_FAILED) return;
   g.buffer = static_cast<char*>(buffer);
   g.folder = folder.release();
   dl_iterate_phdr(FindExecutableBase, &g.executable_base);
   // Loads the unwinder now: its first use allocates.
   RawStack warm_up;
   CaptureAllFrames(warm_up);
+  g_reporter.store(0);
+  g_written.store(false);
 
-  stack_t stack{};
-  stack.ss_sp = g.alt_stack;
-  stack.ss_size = kAltStackSize;
-  ::sigaltstack(&stack, nullptr);
+  // The installing thread's alternate stack, and one for every thread the
+  // program starts, so that a stack overflow of any of them is reported.
+  GiveThreadAltStack();
+  sys::SetThreadHooks({&OnThreadStarted, &OnThreadEnding});
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &g.previous[i]);
   g.installed = true;
@@ -165,10 +248,8 @@ void FatalSignals::Install(const std::string& log_path, const std::string& appli
 void FatalSignals::Remove() {
   if (!g.installed) return;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g.previous[i], nullptr);
-  stack_t disable{};
-  disable.ss_flags = SS_DISABLE;
-  ::sigaltstack(&disable, nullptr);
-  ::munmap(g.alt_stack, kAltStackSize);
+  sys::SetThreadHooks({});
+  TakeThreadAltStack();
   ::munmap(g.buffer, g.buffer_size);
   delete g.folder;
   g = Prepared{};

@@ -27,7 +27,10 @@ struct MappedModule final {
   std::uintptr_t bias = 0;   // address - bias = the module's own address
   const char* path = nullptr;  // UTF-8, in the scratch buffer given to Read
   std::size_t path_size = 0;
-  unsigned char build_id[32] = {};  // ELF: the GNU build id; PE: time stamp and image size
+  // ELF: the GNU build id. PE: the CodeView record's signature (a GUID, in
+  // the order `objdump -p` and symbol stores print it), which the link's
+  // --build-id writes; without one the link time stamp and image size.
+  unsigned char build_id[32] = {};
   std::size_t build_id_size = 0;
 };
 
@@ -48,6 +51,12 @@ private:
   MappedModule modules_[kMaxModules];
   std::size_t count_ = 0;
 };
+
+#if defined(_WIN32)
+// The build id of the PE image mapped at `base` into `out` (16 bytes with
+// a CodeView record, else 8); its size. Allocation-free.
+std::size_t ImageBuildId(std::uintptr_t base, unsigned char (&out)[32]) noexcept;
+#endif
 
 // The fatal entry's stack and module lines:
 //   "  0x00007f0000001234  [3]+0x1234"  per frame ("  0x...  ?" outside any)

@@ -9,6 +9,12 @@ namespace quorvel::crash::platform {
 
 // The running executable's full path; empty when the system will not say.
 std::string ExecutablePath();
+// The command line as the report shows it, in UTF-8. POSIX: argv joined,
+// arguments with blanks, quotes or backslashes quoted (JoinCommandLine).
+// Windows: the line the process was started with (GetCommandLineW), as
+// typed; argv, which the C run time makes from the ANSI code page's copy,
+// is not used.
+std::string CommandLine(int argc, char** argv);
 // The text of the last failed call of this thread (errno, GetLastError()).
 std::string LastErrorText();
 // Ends the process at once with `code`: no exit handlers, no destructors of

@@ -1,4 +1,4 @@
-// The process on POSIX: /proc/self/exe, errno, _exit, the pthread name and
+// The process on POSIX: /proc/self/exe, argv, errno, _exit, the pthread name and
 // the kernel's thread id, localtime_r.
 #include <pthread.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "crash/core/process.h"
+#include "crash/core/report.h"
 
 namespace quorvel::crash::platform {
 
@@ -17,6 +18,8 @@ std::string ExecutablePath() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
+
+std::string CommandLine(int argc, char** argv) { return JoinCommandLine(argc, argv); }
 
 std::string LastErrorText() { return std::strerror(errno); }
 

@@ -1,6 +1,6 @@
-// The process on Windows: GetModuleFileNameW, GetLastError() with the
-// system's text, TerminateProcess, the thread's description and id,
-// GetLocalTime with the time zone's bias.
+// The process on Windows: GetModuleFileNameW, GetCommandLineW,
+// GetLastError() with the system's text, TerminateProcess, the thread's
+// description and id, GetLocalTime with the time zone's bias.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +20,11 @@ std::string ExecutablePath() {
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string CommandLine(int, char**) {
+  const wchar_t* line = ::GetCommandLineW();
+  return line != nullptr ? Utf8(line, wcslen(line)) : std::string();
 }
 
 std::string LastErrorText() {

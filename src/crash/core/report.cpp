@@ -131,6 +131,9 @@ std::string Report::General() const {
   if (!application_.toolkit.empty()) text += "Toolkit: " + application_.toolkit + "\n";
   text += "Command line: " + application_.command_line + "\n";
   text += "Up time: " + FormatDuration(up_time_) + "\n";
+  text += program_state_;
+  if (!program_state_.empty() && program_state_.back() != '\n') text += "\n";
+  if (!log_line_.empty()) text += log_line_ + "\n";
   return text;
 }
 

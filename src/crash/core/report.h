@@ -54,6 +54,14 @@ public:
   void SetProgramEnds() { program_ends_ = true; }
   bool ProgramEnds() const { return program_ends_; }
 
+  // The program's own account of its state ("Name: value" lines), told in
+  // the general section; set on the GUI thread before the report is shown.
+  void SetProgramState(std::string lines) { program_state_ = std::move(lines); }
+
+  // Where the report is logged, or that and why it is not: the general
+  // section's last line ("Crash log: ...").
+  void SetLogLine(std::string line) { log_line_ = std::move(line); }
+
   // Begins symbolising on a worker (once); CallStack() waits for it.
   void StartCallStack();
 
@@ -75,6 +83,8 @@ private:
   bool at_throw_site_ = false;
   bool program_ends_ = false;
   std::string system_;
+  std::string program_state_;
+  std::string log_line_;
   std::string modules_;
   std::string processor_;
   std::shared_future<std::string> call_stack_;

@@ -2,9 +2,15 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace quorvel::crash {
+namespace {
+
+std::wstring g_ready_name;  // in a restart's new instance: the old one's event
+
+}  // namespace
 
 struct RestartPlan::Start {
   std::wstring application;   // this executable, from GetModuleFileNameW
@@ -41,7 +47,14 @@ RestartPlan::~RestartPlan() = default;
 
 // The clipboard needs no hand-over here: Windows keeps its data after the
 // process that put it there has ended.
-int RestartPlan::Spawn(std::string_view) const {
+int RestartPlan::Spawn(std::string_view, std::string* why) const {
+  // The handshake's event, named for this process and this try.
+  static unsigned tries = 0;
+  const std::wstring ready_name = L"Local\\quorvel-restart-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(tries++);
+  HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
+  if (ready == nullptr) return -1;
+  const std::wstring variable = L"QUORVEL_RESTART_READY";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   // Only the show request is passed on (minimised, maximised, as the
@@ -54,15 +67,47 @@ int RestartPlan::Spawn(std::string_view) const {
   std::vector<wchar_t> command(start_->command_line.begin(), start_->command_line.end());
   command.push_back(L'\0');
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(start_->application.empty() ? nullptr : start_->application.c_str(), command.data(),
+  // The new instance inherits this environment with the event's name.
+  ::SetEnvironmentVariableW(variable.c_str(), ready_name.c_str());
+  const BOOL created = ::CreateProcessW(start_->application.empty() ? nullptr : start_->application.c_str(), command.data(),
                         nullptr, nullptr, /*bInheritHandles=*/FALSE, 0,
                         /*same environment*/ nullptr, start_->directory.empty() ? nullptr : start_->directory.c_str(),
-                        &startup, &started)) {
+                        &startup, &started);
+  ::SetEnvironmentVariableW(variable.c_str(), nullptr);
+  if (!created) {
+    ::CloseHandle(ready);
     return -1;
   }
   ::CloseHandle(started.hThread);
+  // Its word, its end, or the time limit, whichever comes first.
+  HANDLE waits[] = {ready, started.hProcess};
+  const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE,
+                                                static_cast<DWORD>(kReadyTimeout.count() * 1000));
+  bool came_up = result == WAIT_OBJECT_0;
+  if (!came_up && why != nullptr) {
+    *why = result == WAIT_OBJECT_0 + 1 ? "the new instance ended at its start"
+                                       : "the new instance did not show its window in time";
+  }
+  if (!came_up && result != WAIT_OBJECT_0 + 1) ::TerminateProcess(started.hProcess, 1);
   ::CloseHandle(started.hProcess);
-  return static_cast<int>(started.dwProcessId);
+  ::CloseHandle(ready);
+  return came_up ? static_cast<int>(started.dwProcessId) : -1;
+}
+
+void RestartPlan::TakeReadyHandOver() {
+  wchar_t name[256] = {};
+  const DWORD n = ::GetEnvironmentVariableW(L"QUORVEL_RESTART_READY", name, 256);
+  g_ready_name = n > 0 && n < 256 ? std::wstring(name, n) : std::wstring();
+  ::SetEnvironmentVariableW(L"QUORVEL_RESTART_READY", nullptr);
+}
+
+void RestartPlan::ReportReady() {
+  if (g_ready_name.empty()) return;
+  if (HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, g_ready_name.c_str())) {
+    ::SetEvent(ready);
+    ::CloseHandle(ready);
+  }
+  g_ready_name.clear();
 }
 
 std::string RestartPlan::TakeClipboardHandOver() { return {}; }

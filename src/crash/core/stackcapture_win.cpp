@@ -19,7 +19,9 @@ void CaptureFrames(RawStack& out, std::uintptr_t start_at) noexcept {
     if (first == count) first = 0;
   }
   out.count = 0;
-  for (std::size_t i = first; i < count && out.count < kMaxFrames; ++i) {
+  // A zero return address ends the walk: what the walker gives after it
+  // (Wine's, past the thread's start) is no frame.
+  for (std::size_t i = first; i < count && out.count < kMaxFrames && frames[i] != nullptr; ++i) {
     out.frames[out.count++] = reinterpret_cast<std::uintptr_t>(frames[i]);
   }
 }

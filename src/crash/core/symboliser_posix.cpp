@@ -5,15 +5,43 @@
 #include <backtrace.h>
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <link.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "crash/core/process.h"
 
 namespace quorvel::crash {
 namespace {
 
 void IgnoreError(void*, const char*, int) {}
+
+int FindExecutableStart(dl_phdr_info* info, std::size_t, void* data) {
+  // The first entry is the executable; its lowest loaded segment's address.
+  std::uintptr_t lowest = UINTPTR_MAX;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+    lowest = start < lowest ? start : lowest;
+  }
+  *static_cast<std::uintptr_t*>(data) = lowest;
+  return 1;
+}
+
+// The executable as dladdr names it is the path it was started by (argv[0],
+// "./quorvel"): the report names it by its full path, as its module list does.
+const std::string& ExecutableModule(std::uintptr_t& start) {
+  static std::uintptr_t executable_start = 0;
+  static const std::string path = [] {
+    dl_iterate_phdr(FindExecutableStart, &executable_start);
+    return platform::ExecutablePath();
+  }();
+  start = executable_start;
+  return path;
+}
 
 backtrace_state* State() {
   static backtrace_state* const state = backtrace_create_state(nullptr, /*threaded=*/1, IgnoreError, nullptr);
@@ -64,6 +92,11 @@ std::vector<SymbolisedFrame> Symbolise(const RawStack& stack) {
     if (::dladdr(reinterpret_cast<void*>(lookup), &dl) != 0 && dl.dli_fname != nullptr) {
       module = dl.dli_fname;
       module_offset = address - reinterpret_cast<std::uintptr_t>(dl.dli_fbase);
+      std::uintptr_t executable_start = 0;
+      const std::string& executable = ExecutableModule(executable_start);
+      if (reinterpret_cast<std::uintptr_t>(dl.dli_fbase) == executable_start && !executable.empty()) {
+        module = executable;
+      }
     }
     PcInfo info;
     if (state != nullptr) backtrace_pcinfo(state, lookup, OnPcInfo, IgnoreError, &info);

@@ -1,6 +1,7 @@
 #include "crash/core/systeminfo.h"
 
 #include <cstdio>
+#include <string_view>
 
 
 namespace quorvel::crash {
@@ -18,6 +19,12 @@ std::string FormatModules(const std::vector<Module>& modules) {
     text += '\n';
   }
   return text;
+}
+
+std::string ProductName(const std::string& registry_name, unsigned long major, unsigned long build) {
+  constexpr std::string_view kTen = "Windows 10";
+  if (major != 10 || build < 22000 || registry_name.compare(0, kTen.size(), kTen) != 0) return registry_name;
+  return "Windows 11" + registry_name.substr(kTen.size());
 }
 
 std::string DescribeProcessor(const Registers& registers) {

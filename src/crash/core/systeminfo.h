@@ -28,6 +28,11 @@ std::string FormatModules(const std::vector<Module>& modules);
 // registers at the throw site (marked approximate) where they were recorded.
 std::string DescribeProcessor(const Registers& registers);
 
+// Windows 11 still names itself "Windows 10 ..." in the registry's
+// ProductName: NT 10.0 from build 22000 on is Windows 11. Other names, and
+// unknown versions (major 0), are kept.
+std::string ProductName(const std::string& registry_name, unsigned long major, unsigned long build);
+
 namespace platform {
 // CPU model and count, memory, the process's memory and threads: one
 // "Name: value" line each (systeminfo_posix.cpp, systeminfo_win.cpp).

@@ -1,6 +1,6 @@
 // Modules and the machine on Windows: EnumProcessModules and
-// GetModuleFileNameExW (psapi) with each module's base address and its PE
-// link time stamp and image size; GetSystemInfo, the processor's name from
+// GetModuleFileNameExW (psapi) with each module's base address and its
+// build id (modulemap.h); GetSystemInfo, the processor's name from
 // the registry, GlobalMemoryStatusEx, GetProcessMemoryInfo and the thread
 // count from a Toolhelp snapshot.
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "crash/core/modulemap.h"
 #include "crash/core/process.h"
 #include "crash/core/systeminfo.h"
 #include "crash/log/widetext.h"
@@ -26,17 +27,16 @@ std::string ModulePath(HANDLE process, HMODULE module) {
   return Utf8(path, n);
 }
 
-// The key a symbol store files an image under: link time stamp (8 hex
-// digits) and image size, from the headers mapped at the module's base.
+// The image's build id (modulemap.h) as hex.
 std::string ImageKey(HMODULE module) {
-  const auto* base = reinterpret_cast<const unsigned char*>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return {};
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  if (nt->Signature != IMAGE_NT_SIGNATURE) return {};
-  char key[32];
-  std::snprintf(key, sizeof key, "%08lX%lx", static_cast<unsigned long>(nt->FileHeader.TimeDateStamp),
-                static_cast<unsigned long>(nt->OptionalHeader.SizeOfImage));
+  unsigned char id[32] = {};
+  const std::size_t size = ImageBuildId(reinterpret_cast<std::uintptr_t>(module), id);
+  std::string key;
+  for (std::size_t k = 0; k < size; ++k) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02x", id[k]);
+    key += byte;
+  }
   return key;
 }
 
@@ -114,8 +114,6 @@ std::string platform::DescribeSystem() {
   constexpr const wchar_t* kCurrent = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
   std::string name = RegistryText(kCurrent, L"ProductName");
   const std::string display = RegistryText(kCurrent, L"DisplayVersion");
-  if (!display.empty()) name += " " + display;
-  std::string text = "System: " + (name.empty() ? std::string("Windows") : name) + "\n";
   using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   const auto get_version = ntdll == nullptr ? nullptr
@@ -123,7 +121,11 @@ std::string platform::DescribeSystem() {
                                                   ::GetProcAddress(ntdll, "RtlGetVersion")));
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
-  if (get_version != nullptr && get_version(&version) == 0) {
+  const bool have_version = get_version != nullptr && get_version(&version) == 0;
+  name = ProductName(name, have_version ? version.dwMajorVersion : 0, have_version ? version.dwBuildNumber : 0);
+  if (!display.empty()) name += " " + display;
+  std::string text = "System: " + (name.empty() ? std::string("Windows") : name) + "\n";
+  if (have_version) {
     text += "Kernel: Windows NT " + std::to_string(version.dwMajorVersion) + "." +
             std::to_string(version.dwMinorVersion) + " build " + std::to_string(version.dwBuildNumber) + "\n";
   }

@@ -169,25 +169,35 @@ std::string CrashLog::PathForExecutable(std::string_view executable) {
 
 CrashLog::CrashLog(std::string path) : path_(std::move(path)) {}
 
-bool CrashLog::Append(std::string_view report) const {
+CrashLog::Outcome CrashLog::Add(std::string_view report) const {
   const std::string entry = LogFormat::FormatEntry(report);
   LogFolder folder(path_);
   // Only what is read of the old log is touched.
   const auto buffer = std::make_unique_for_overwrite<char[]>(LogFormat::kMaxTail);
-  return AppendEntry(folder, entry, buffer.get(), /*lock_tries=*/0);
+  return RewriteEntry(folder, entry, buffer.get(),
+                      static_cast<int>(kLockWaitMilliseconds / kLockPauseMilliseconds));
+}
+
+CrashLog::Outcome CrashLog::RewriteEntry(LogFolder& folder, std::string_view entry, char* buffer,
+                                         int lock_tries) noexcept {
+  if (!folder.Valid()) return Outcome::kFailed;
+  const ScopedLogLock lock(folder, lock_tries, kLockPauseMilliseconds);
+  if (!lock.Held()) return Outcome::kLockBusy;
+  switch (RewriteWithEntry(folder, entry, buffer)) {
+    case Rewrite::kDone: return Outcome::kWritten;
+    case Rewrite::kNotOurs: return Outcome::kNotOurs;
+    case Rewrite::kFailed: break;
+  }
+  return Outcome::kFailed;
 }
 
 bool CrashLog::AppendEntry(LogFolder& folder, std::string_view entry, char* buffer, int lock_tries) noexcept {
-  if (!folder.Valid()) return false;
-  const bool fallback = lock_tries > 0;
-  Rewrite rewrite = Rewrite::kFailed;
-  {
-    const ScopedLogLock lock(folder, lock_tries, kLockPauseMilliseconds);
-    if (lock.Held()) rewrite = RewriteWithEntry(folder, entry, buffer);
-  }
+  const Outcome outcome = RewriteEntry(folder, entry, buffer, lock_tries);
+  if (outcome == Outcome::kWritten) return true;
   // Not locked, or the rewrite failed: the fallback adds the entry without the lock.
-  if (rewrite == Rewrite::kFailed) return fallback && AppendAtEnd(folder, entry, buffer);
-  return rewrite == Rewrite::kDone;
+  const bool fallback = lock_tries > 0 && folder.Valid();
+  if (outcome == Outcome::kLockBusy || outcome == Outcome::kFailed) return fallback && AppendAtEnd(folder, entry, buffer);
+  return false;
 }
 
 }  // namespace quorvel::crash

@@ -18,8 +18,10 @@
 // half-written log: under the writers' lock (fileio.h) it reads
 // at most the last kMaxTail bytes of the log, writes the kept reports and the
 // new one to a fixed temporary name in the same folder, syncs it, renames it
-// over the log and syncs the folder. A writer killed midway leaves the old
-// log untouched and a stale temporary file that the next writer truncates.
+// over the log and syncs the folder (Windows: renames it to "<log>.new" and
+// copies that into the locked log in place, see fileio_win.cpp). A writer
+// killed midway leaves the old log untouched and a stale temporary file that
+// the next writer truncates (Windows: or a whole "<log>.new" it copies in).
 // The new log keeps the old one's mode. A log that cannot be written is
 // reported as false and nothing else happens; a huge log, or one with
 // foreign text before its reports, is read from its first separator within
@@ -77,9 +79,22 @@ public:
   // after one was killed midway, until the next one).
   std::string TempPath() const { return path_ + ".tmp"; }
 
-  // Adds one report (plain text, without separator); returns false, having
-  // changed nothing, when the log cannot be written.
-  bool Append(std::string_view report) const;
+  // What became of a report handed to Add.
+  enum class Outcome {
+    kWritten,
+    kNotOurs,   // the path holds what is not a log of ours: left as it is
+    kLockBusy,  // another writer held the lock longer than kLockWait
+    kFailed,    // the folder or a file could not be written
+  };
+  // How long Add waits for another writer's lock: a writer holds it for
+  // milliseconds; one that holds it longer is stuck, and the report (shown
+  // on the GUI thread) must not wait for it.
+  static constexpr unsigned kLockWaitMilliseconds = 1000;
+
+  // Adds one report (plain text, without separator); changes nothing when
+  // it is not kWritten.
+  Outcome Add(std::string_view report) const;
+  bool Append(std::string_view report) const { return Add(report) == Outcome::kWritten; }
 
   // The writer itself, for Append and for the fatal signal path: adds
   // `entry` (already in FormatEntry's layout) to the log of `folder`,
@@ -90,6 +105,8 @@ public:
   // entry is added at the log's end rather than lost.
   static constexpr unsigned kLockPauseMilliseconds = 10;
   static bool AppendEntry(LogFolder& folder, std::string_view entry, char* buffer, int lock_tries) noexcept;
+  // The same with the outcome, and without the fallback at the log's end.
+  static Outcome RewriteEntry(LogFolder& folder, std::string_view entry, char* buffer, int lock_tries) noexcept;
 
 private:
   std::string path_;

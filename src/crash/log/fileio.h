@@ -6,7 +6,7 @@
 // descriptors and names prepared then: no allocation, no locks of the
 // process, EINTR retried. The fatal signal path uses them too, so they are
 // async-signal-safe there. Windows: the calls use the wide paths prepared
-// by LogFolder; the fatal exception path uses only WriteAll.
+// by LogFolder; the fatal exception path uses none of them.
 //
 // The crash log's writer (crashlog.cpp) builds its locked, atomic rewrite
 // from these; what each system does for "not through a link", "durable"
@@ -66,9 +66,11 @@ struct ExistingLog final {
 };
 
 // The folder of one crash log and the log's files in it: the log and the
-// temporary file beside it (the log's name + ".tmp"); and the writers' lock,
-// which is no file (POSIX: flock on the folder's descriptor; Windows: a
-// named mutex derived from the log's path).
+// temporary file beside it (the log's name + ".tmp"; on Windows also
+// "<log>.new" for the moment the new log is copied in); and the writers'
+// lock (POSIX: flock on the folder's descriptor; Windows: LockFileEx on a
+// byte range of the log file itself, past its end, which spans sessions and
+// spellings of the path).
 // Made once per writer (or once at installation for the fatal path); the
 // calls after that are the allocation-free ones described above.
 class LogFolder final {
@@ -95,8 +97,10 @@ public:
   // stale file, a link) removed first; never written through a link. With
   // `mode` (an old log's) it gets exactly that mode; with 0 the usual one.
   NativeFile CreateTemp(unsigned mode) noexcept;
-  // Puts the temporary file in place of the log in one step (a reader sees
-  // the old log or the new one, never a mix or none) and makes that durable.
+  // Puts the temporary file in place of the log and makes that durable.
+  // POSIX: in one step (a reader sees the old log or the new one, never a
+  // mix or none). Windows: the log stays the same file, which holds the
+  // lock; the whole new text is copied into it (see fileio_win.cpp).
   bool ReplaceLogWithTemp() noexcept;
   void RemoveTemp() noexcept;
   // The log opened for adding at its end, for the fatal path's last resort:

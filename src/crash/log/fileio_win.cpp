@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <string>
 
 #include "crash/log/widetext.h"
@@ -80,28 +79,48 @@ std::size_t NameStart(std::string_view path) noexcept {
 struct LogFolder::Native {
   std::wstring log;
   std::wstring temp;
-  HANDLE mutex = nullptr;
+  std::wstring ready;  // the new log, whole, until it is copied in
+  HANDLE lock = INVALID_HANDLE_VALUE;  // the log, held while locked
   bool locked = false;
 };
 
 namespace {
 
-// The writers' lock of one log: a named mutex of the session, named after
-// the log's full path in upper case (Windows names ignore case), hashed, as
-// a mutex name may hold no backslash.
-std::wstring MutexName(const std::wstring& log) {
-  std::wstring full(32768, L'\0');
-  const DWORD n = ::GetFullPathNameW(log.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  full.resize(n > 0 && n < full.size() ? n : 0);
-  if (full.empty()) full = log;
-  ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const wchar_t c : full) {
-    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+// The writers' lock is a byte-range lock of the log file itself, far past
+// any content it will have: it follows the file, not its name, so it holds
+// across sessions, users, machines sharing a folder and every spelling of
+// the path, and a lock past the end keeps no reader from the content.
+constexpr DWORD kLockOffsetLow = 0xfffffffe;
+constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+
+bool LockRange(HANDLE file, bool wait) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  return ::LockFileEx(file, flags, 0, 1, 0, &at) != 0;
+}
+
+void UnlockRange(HANDLE file) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+// Puts the whole new log (`from`) into the log (`to`) in place: the log
+// stays the same file, so the lock on it stays good for every writer.
+bool CopyInto(HANDLE to, const std::wstring& from) {
+  HANDLE source = OpenNoLink(from, GENERIC_READ, OPEN_EXISTING);
+  if (source == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER zero{};
+  bool ok = ::SetFilePointerEx(to, zero, nullptr, FILE_BEGIN) != 0;
+  char chunk[16384];
+  for (DWORD read = 0; ok && ::ReadFile(source, chunk, sizeof chunk, &read, nullptr) && read > 0;) {
+    ok = WriteAll(to, chunk, read);
   }
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\quorvel-crash-log-%016llx", static_cast<unsigned long long>(hash));
-  return name;
+  ::CloseHandle(source);
+  return ok && ::SetEndOfFile(to) && ::FlushFileBuffers(to);
 }
 
 }  // namespace
@@ -109,32 +128,57 @@ std::wstring MutexName(const std::wstring& log) {
 LogFolder::LogFolder(const std::string& log_path) : native_(std::make_unique<Native>()) {
   native_->log = Wide(log_path);
   native_->temp = Wide(log_path + ".tmp");
-  if (native_->log.empty()) return;
-  native_->mutex = ::CreateMutexW(nullptr, FALSE, MutexName(native_->log).c_str());
+  native_->ready = Wide(log_path + ".new");
 }
 
-LogFolder::~LogFolder() {
-  Unlock();
-  if (native_->mutex != nullptr) ::CloseHandle(native_->mutex);
-}
+LogFolder::~LogFolder() { Unlock(); }
 
-bool LogFolder::Valid() const noexcept { return !native_->log.empty() && native_->mutex != nullptr; }
+bool LogFolder::Valid() const noexcept { return !native_->log.empty(); }
 
-// A mutex belongs to the thread that holds it, and one whose holder ended
-// (a writer killed midway) is handed on as abandoned: the log is whole
-// even then, as every rewrite replaces it in one step.
+// The log is opened (made empty when missing) and its range locked. What
+// cannot be opened as a regular file of ours (a link, a folder, a file this
+// user may not write) needs no lock: the writer refuses it or fails on it.
+// A writer killed while it copied a new log in left that new log whole
+// beside it: it is copied in first.
 bool LogFolder::Lock(bool wait) noexcept {
   Native& n = *native_;
-  if (n.mutex == nullptr) return false;
-  const DWORD result = ::WaitForSingleObject(n.mutex, wait ? INFINITE : 0);
-  n.locked = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
-  return n.locked;
+  if (n.log.empty()) return false;
+  if (n.locked) return true;
+  HANDLE file = OpenNoLink(n.log, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) {
+    n.locked = true;
+    return true;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    n.locked = true;
+    return true;
+  }
+  if (!LockRange(file, wait)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    // Another writer holds it; otherwise the file system keeps no locks
+    // (some shares), and the writer goes on without.
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    n.locked = true;
+    return true;
+  }
+  n.lock = file;
+  n.locked = true;
+  if (::GetFileAttributesW(n.ready.c_str()) != INVALID_FILE_ATTRIBUTES && CopyInto(n.lock, n.ready)) {
+    ::DeleteFileW(n.ready.c_str());
+  }
+  return true;
 }
 
 void LogFolder::Unlock() noexcept {
-  if (!native_->locked) return;
-  ::ReleaseMutex(native_->mutex);
-  native_->locked = false;
+  Native& n = *native_;
+  if (n.lock != INVALID_HANDLE_VALUE) {
+    UnlockRange(n.lock);
+    ::CloseHandle(n.lock);
+    n.lock = INVALID_HANDLE_VALUE;
+  }
+  n.locked = false;
 }
 
 NativeFile LogFolder::OpenLog(ExistingLog& existing) noexcept {
@@ -169,12 +213,22 @@ NativeFile LogFolder::CreateTemp(unsigned) noexcept {
   return OpenNoLink(native_->temp, GENERIC_WRITE, CREATE_NEW);
 }
 
-// MOVEFILE_WRITE_THROUGH: returns once the rename is on the disk, so no
-// step for the folder follows.
+// The temporary file, whole and on the disk, becomes "<log>.new" in one
+// step (MOVEFILE_WRITE_THROUGH returns once the rename is on the disk), and
+// is then copied into the locked log in place. A writer killed during the
+// copy leaves "<log>.new", which the next writer copies in before anything
+// else; a reader outside the writers sees a mix only during the copy.
 bool LogFolder::ReplaceLogWithTemp() noexcept {
-  if (native_->log.empty() || native_->temp.empty()) return false;
-  return ::MoveFileExW(native_->temp.c_str(), native_->log.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-         0;
+  Native& n = *native_;
+  if (n.log.empty() || n.temp.empty()) return false;
+  if (n.lock == INVALID_HANDLE_VALUE) {
+    // No lock on the log to keep (it could not be opened): replaced by name.
+    return ::MoveFileExW(n.temp.c_str(), n.log.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!::MoveFileExW(n.temp.c_str(), n.ready.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+  if (!CopyInto(n.lock, n.ready)) return false;
+  ::DeleteFileW(n.ready.c_str());
+  return true;
 }
 
 void LogFolder::RemoveTemp() noexcept {

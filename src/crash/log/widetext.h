@@ -1,7 +1,9 @@
 #pragma once
 // UTF-8 and the UTF-16 of the Windows wide calls, for the crash reporter's
-// Windows files only (widetext_win.cpp; not built elsewhere). Both give an
-// empty string for an empty or invalid text.
+// Windows files only (widetext_win.cpp; not built elsewhere): the
+// conversions of sys/textconversion.h. An empty text gives an empty one; a
+// conversion the system refuses throws sys::EInOutError. Bytes that are no
+// UTF-8 become U+FFFD.
 
 #include <cstddef>
 #include <string>

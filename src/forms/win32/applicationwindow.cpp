@@ -38,6 +38,39 @@ void ApplicationWindow::SetTaskButton(bool shown) {
   ShowWindow(Handle(), shown ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
+ApplicationWindow::StartRequest ApplicationWindow::TheStartRequest() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if ((startup.dwFlags & STARTF_USESHOWWINDOW) == 0) return StartRequest::kNormal;
+  switch (startup.wShowWindow) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      return StartRequest::kMinimized;
+    case SW_SHOWMAXIMIZED:
+      return StartRequest::kMaximized;
+    default:
+      return StartRequest::kNormal;
+  }
+}
+
+void ApplicationWindow::ShowTaskButtonAtStart(StartRequest request) {
+  const bool minimized = request == StartRequest::kMinimized;
+  ShowWindow(Handle(), minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+  // Windows may have shown this first call with the start request itself
+  // (a window of no size maximised, or minimised when not asked): put
+  // right what was not asked for.
+  if (!minimized && (IsIconic(Handle()) || IsZoomed(Handle()))) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+}
+
+void ApplicationWindow::HideOwnedUntilRestored() {
+  // The owner was minimised before the form showed, so Windows did not hide
+  // it; this hides it the way a minimising does (brought back at restore).
+  ShowOwnedPopups(Handle(), FALSE);
+}
+
 void ApplicationWindow::Minimize() { ShowWindow(Handle(), SW_MINIMIZE); }
 
 bool ApplicationWindow::Post(std::function<void()> task) {
@@ -71,6 +104,9 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_RESTORE) {
         ShowWindow(Handle(), SW_RESTORE);
+        // The windows a minimised start hid (a minimising's come back with
+        // the restore itself).
+        ShowOwnedPopups(Handle(), TRUE);
         ActivateLast();
         return 0;
       }

@@ -186,7 +186,7 @@ void FormWindow::Place() {
   SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormWindow::Show(int show_command) {
+void FormWindow::Show(int show_command, bool activate) {
   if (!Visible()) {
     Place();
     if (!shown_before_) {
@@ -197,6 +197,7 @@ void FormWindow::Show(int show_command) {
     SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ShowWindow(Handle(), show_command);
   }
+  if (!activate) return;
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   if (GetActiveWindow() != Handle() && IsWindowEnabled(Handle())) SetActiveWindow(Handle());
 }

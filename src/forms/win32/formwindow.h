@@ -74,9 +74,10 @@ public:
   HWND OwnerWindow() const;
 
   // Shows the window (placed by the rule above at a showing) and brings it
-  // to the front; show_command is the first showing's request (SW_SHOW, or
-  // SW_SHOWDEFAULT for the start-up request of the process).
-  void Show(int show_command = SW_SHOW);
+  // to the front, active unless `activate` is false; show_command is the
+  // showing's ShowWindow command (SW_SHOWMAXIMIZED for the main form of a
+  // maximised start).
+  void Show(int show_command = SW_SHOW, bool activate = true);
   void Hide();
   bool Visible() const;
 

@@ -17,6 +17,11 @@ int ScreenDpi() {
 
 int Scale(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
 
+std::wstring FaceAt(const std::wstring& face, int dpi) {
+  if (dpi > 96 && lstrcmpiW(face.c_str(), L"MS Sans Serif") == 0) return L"Microsoft Sans Serif";
+  return face;
+}
+
 HFONT FontFor(const std::wstring& face, int height_px, bool bold) {
   // GUI thread only, as every caller is.
   static std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts;
@@ -30,7 +35,7 @@ HFONT FontFor(const std::wstring& face, int height_px, bool bold) {
   font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   font.lfQuality = DEFAULT_QUALITY;
   font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
+  lstrcpynW(font.lfFaceName, FaceAt(face, ScreenDpi()).c_str(), LF_FACESIZE);
   HFONT made = CreateFontIndirectW(&font);
   if (made == nullptr) made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   fonts.emplace(key, made);

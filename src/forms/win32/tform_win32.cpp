@@ -193,22 +193,37 @@ void TForm::SetMenu(TMainMenu* menu) {
 void TForm::Show() {
   win32::FormWindow& window = *impl_->window;
   const bool main = IsMainForm(this);
-  // The main form's first showing takes the request the process was
-  // started with (normal, minimised or maximised).
-  const int command = main && impl_->first_main_showing ? SW_SHOWDEFAULT : SW_SHOW;
-  if (main) {
-    impl_->first_main_showing = false;
-    window.on_minimize = [] {
-      if (Application != nullptr && Application->Native().window != nullptr) {
-        Application->Native().window->Minimize();
-      }
-    };
-    if (Application->Native().window != nullptr) {
-      Application->Native().window->SetTaskButton(true);
-      window.SetOwnerWindow(Application->Native().window->Handle());
-    }
+  win32::ApplicationWindow* application = Application != nullptr ? Application->Native().window.get() : nullptr;
+  if (!main || application == nullptr) {
+    window.Show(SW_SHOW);
+    return;
   }
-  window.Show(command);
+  window.on_minimize = [] {
+    if (Application != nullptr && Application->Native().window != nullptr) {
+      Application->Native().window->Minimize();
+    }
+  };
+  window.SetOwnerWindow(application->Handle());
+  application->SetLastActive(window.Handle());
+  if (!impl_->first_main_showing) {
+    application->SetTaskButton(true);
+    window.Show(SW_SHOW);
+    return;
+  }
+  // The first showing takes the request the process was started with. A
+  // minimised start minimises the application window, which owns the
+  // task-bar button, and leaves the form normal behind it: choosing the
+  // button restores both. A maximised start maximises the form.
+  impl_->first_main_showing = false;
+  using Request = win32::ApplicationWindow::StartRequest;
+  const Request request = win32::ApplicationWindow::TheStartRequest();
+  application->ShowTaskButtonAtStart(request);
+  if (request == Request::kMinimized) {
+    window.Show(SW_SHOWNOACTIVATE, /*activate=*/false);
+    application->HideOwnedUntilRestored();
+    return;
+  }
+  window.Show(request == Request::kMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
 }
 
 void TForm::Hide() {

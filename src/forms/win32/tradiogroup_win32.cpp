@@ -207,7 +207,7 @@ void RadioGroupControl::Arrange() {
   ReleaseDC(Handle(), dc);
   const int count = ItemCount();
   for (int i = 0; i < count; ++i) {
-    const TRect at = RadioItemBounds(size, static_cast<int>(metrics.tmHeight), count, i);
+    const TRect at = RadioItemBounds(size, static_cast<int>(metrics.tmHeight), count, i, ScreenDpi());
     SetWindowPos(items_[static_cast<std::size_t>(i)], nullptr, at.left, at.top, at.width, at.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }

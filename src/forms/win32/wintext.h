@@ -4,7 +4,10 @@
 // becomes bytes in the system's ANSI code page, as the frames carry it:
 // a character that code page cannot represent becomes '?', never a
 // look-alike (no best-fit mapping), so what goes out is what was typed or
-// visibly not.
+// visibly not; with UTF-8 as the system's code page it is the UTF-8 bytes.
+// The conversions are sys/textconversion.h's: a refused one throws
+// sys::EInOutError (the handler that asked ends and the failure is
+// reported), never an empty text.
 
 #include <windows.h>
 
@@ -16,7 +19,7 @@ namespace quorvel::forms::win32 {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
-// WideCharToMultiByte(CP_ACP) with '?' for what the code page lacks.
+// The ANSI code page (GetACP()), '?' for what it lacks where it allows one.
 std::string ToAnsiCodePage(std::wstring_view wide);
 std::wstring FromAnsiCodePage(std::string_view bytes);
 

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crash/log/crashlog.h"
@@ -24,11 +28,13 @@
 #include "crash/core/throwhook.h"
 #include "crash/core/fatalsignal.h"
 #include "crash/log/fileio.h"
+#include "crash/log/widetext.h"
 #include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/core/symboliser.h"
 #include "crash/core/systeminfo.h"
 #include "crash/core/throwcapture.h"
+#include "sys/programthread.h"
 #include "../log/numberedreports.h"
 #include "../log/testfiles.h"
 
@@ -90,9 +96,25 @@ std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
 
 using test::ReportsOf;
 
-// A fault kills the child with the exception's code; the report it wrote
-// reaches the log at the next installation, in the log's format.
-TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
+// A real report of this system, kept for the symbolizer's test
+// (tests/crash/symbolize_test.py) where scripts/test-wine.sh asks for it.
+void KeepReport(const std::string& name, const std::string& log_text) {
+  const char* folder = std::getenv("QUORVEL_KEEP_REPORTS");
+  if (folder == nullptr || *folder == '\0') return;
+  test::WriteFile(fs::path(folder) / (name + ".elf"), log_text);
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fault kills the child with the exception's code, its report already in
+// the log, in the log's format; no other file is left beside the log.
+TEST(FatalPathWin, FaultIsInTheLogBeforeTheProcessEnds) {
   const struct {
     const wchar_t* fault;
     DWORD exit_code;
@@ -112,10 +134,7 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     const Child child({L"--fault", Wide(log_path), c.fault});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.Wait(), c.exit_code);
-    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 1u) << "the filter wrote into the log itself";
-
-    FatalSignals::Install(log_path, "taker");
-    FatalSignals::Remove();
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"q.elf"});
     const std::string log = ReadFile(log_path);
     const auto reports = LogFormat::Reports(log);
     ASSERT_EQ(reports.size(), 2u) << log;
@@ -127,41 +146,95 @@ TEST(FatalPathWin, FaultIsReportedAtTheNextStart) {
     EXPECT_NE(report.find("]+0x"), std::string::npos) << report;
     EXPECT_NE(report.find("\n  [0] 0x"), std::string::npos) << report;
     EXPECT_NE(report.find("crashcore_win_tests.exe\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("  0x0000000000000000"), std::string::npos) << "a zero frame: " << report;
     if (c.exit_code == EXCEPTION_ACCESS_VIOLATION) {
       EXPECT_NE(report.find("Access: write at 0x0000000000000010\n"), std::string::npos) << report;
+      KeepReport("windows-fatal", report);
     }
-    // Taken once: no pending file is left, a later start adds nothing.
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".fatal-"), std::string::npos) << entry.path();
-    }
-    FatalSignals::Install(log_path, "taker");
-    FatalSignals::Remove();
-    EXPECT_EQ(ReportsOf(ReadFile(log_path)).size(), 2u);
   }
 }
 
-// The pending file of a running instance is its own: another instance's
-// start leaves it alone.
-TEST(FatalPathWin, RunningInstancesPendingFileIsLeftAlone) {
+// The filter is there wherever the program runs: also where its log cannot
+// be written, the crash goes on to Windows Error Reporting.
+TEST(FatalPathWin, FilterIsInstalledAlsoWhereTheLogCannotBeWritten) {
   TempDir dir;
-  const std::string log_path = (dir / "q.elf").string();
-  FatalSignals::Install(log_path, "running");
-  const Child other({L"--take", Wide(log_path)});
-  ASSERT_TRUE(other.started);
-  EXPECT_EQ(other.Wait(), 0u);
-  const fs::path own = dir / ("q.elf.fatal-" + std::to_string(::GetCurrentProcessId()));
-  EXPECT_TRUE(fs::exists(own));
-  EXPECT_FALSE(fs::exists(log_path));
-  FatalSignals::Remove();
-  EXPECT_FALSE(fs::exists(own));
+  for (const std::string& log_path : {(dir / "missing folder" / "q.elf").string(), std::string()}) {
+    SCOPED_TRACE(log_path);
+    // The run time's own filter out of the way: only ours can be found.
+    const LPTOP_LEVEL_EXCEPTION_FILTER before = ::SetUnhandledExceptionFilter(nullptr);
+    FatalSignals::Install(log_path, "nowhere");
+    const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+    ::SetUnhandledExceptionFilter(filter);
+    FatalSignals::Remove();
+    ::SetUnhandledExceptionFilter(before);
+    EXPECT_NE(filter, nullptr);
+    EXPECT_TRUE(Names(dir.Path()).empty());
+  }
 }
 
-TEST(ModulesWin, ExecutableFirstWithBaseAndImageKeyThenSystemLibraries) {
+// Two threads faulting at once: the first report is written to its end
+// while the second waits; then the process ends with the fault's code.
+// Ten runs, as the race is lost only now and then.
+TEST(FatalPathWin, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    TempDir dir;
+    const std::string log_path = (dir / "q.elf").string();
+    const Child child({L"--fault", Wide(log_path), L"threads"});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    const std::string log = ReadFile(log_path);
+    const auto reports = LogFormat::Reports(log);
+    ASSERT_EQ(reports.size(), 1u) << log;
+    EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_ACCESS_VIOLATION"), std::string_view::npos) << log;
+    EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+  }
+}
+
+// A program thread (the serial port's writer) keeps stack for the filter
+// after its stack overflow, as the installing thread does.
+TEST(FatalPathWin, StackOverflowOfAProgramThreadIsReported) {
+  TempDir dir;
+  const std::string log_path = (dir / "q.elf").string();
+  const Child child({L"--fault", Wide(log_path), L"thread-overflow"});
+  ASSERT_TRUE(child.started);
+  EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+  const std::string log = ReadFile(log_path);
+  const auto reports = LogFormat::Reports(log);
+  ASSERT_EQ(reports.size(), 1u) << log;
+  EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_STACK_OVERFLOW"), std::string_view::npos) << log;
+  EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+}
+
+// After its report the filter hands the crash on to the system, so that
+// Windows Error Reporting records it (event log, LocalDumps), and keeps
+// the system's "stopped working" dialog away.
+TEST(FatalPathWin, FilterHandsTheCrashOnToWindowsErrorReportingWithoutItsDialog) {
+  TempDir dir;
+  const std::string log_path = (dir / "q.elf").string();
+  const UINT mode = ::GetErrorMode();
+  ::SetErrorMode(mode & ~SEM_NOGPFAULTERRORBOX);
+  FatalSignals::Install(log_path, "filter");
+  const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+  ::SetUnhandledExceptionFilter(filter);
+  ASSERT_NE(filter, nullptr);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+  EXPECT_EQ(filter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_NE(::GetErrorMode() & SEM_NOGPFAULTERRORBOX, 0u);
+  FatalSignals::Remove();
+  ::SetErrorMode(mode);
+}
+
+TEST(ModulesWin, ExecutableFirstWithBaseAndBuildIdThenSystemLibraries) {
   const auto modules = LoadedModules();
   ASSERT_FALSE(modules.empty());
   EXPECT_EQ(fs::path(modules[0].path), fs::path(SelfPath()));
   EXPECT_EQ(modules[0].base, reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
-  EXPECT_GE(modules[0].build_id.size(), 9u);
+  // The link's build id (its CodeView record), as objdump -p prints it.
+  EXPECT_TRUE(std::regex_match(modules[0].build_id, std::regex("[0-9a-f]{32}"))) << modules[0].build_id;
   const struct {
     const wchar_t* name;
   } kLibraries[] = {{L"ntdll.dll"}, {L"kernel32.dll"}};
@@ -251,6 +324,7 @@ TEST(ReportWin, TextHoldsEverySectionWithModuleOffsets) {
       "Command line: quorvel.exe -x\n", "System: ", "Kernel: Windows NT ", "Call stack at the throw site:\n#0  0x", "(" + self + "+0x", "Modules\n",
       "ntdll.dll", "CPU count: ", "Registers at the throw site (approximate"};
   for (const std::string& expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
+  KeepReport("windows-exception", LogFormat::FormatEntry(text));
 }
 
 // A fixed moment, shown in local time with the offset that was applied: the
@@ -290,9 +364,45 @@ TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The report's "Command line:" is the line the program was started with,
+// as typed: a folder named with letters the ANSI code page lacks, and
+// backslashes single, not the C run time's ANSI argv quoted again.
+TEST(ProcessWin, CommandLineIsTheOneTypedWithItsLettersAndBackslashes) {
+  TempDir dir;
+  const fs::path folder = dir.Path() / L"M\u00fcller \u4e2d";
+  fs::create_directories(folder);
+  const fs::path program = folder / L"quorvel probe.exe";
+  fs::copy_file(SelfPath(), program);
+  const fs::path out = dir / "command-line.txt";
+  std::wstring line = Quoted(program.wstring()) + L" --command-line " + Quoted(out.wstring()) +
+                      L" C:\\Users\\J\u00fcrgen\\x.txt \"two words\"";
+  const std::wstring typed = line;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &info));
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ReadFile(out), Utf8(typed));
+  EXPECT_NE(ReadFile(out).find("\\Users\\J\xc3\xbcrgen\\x.txt"), std::string::npos);
+}
+
 // The new instance: this process's own command line, its start-up working
 // directory (not the one it has now), its show request, and none of its
 // handles.
+// A new instance that ends before it says it runs: the old one is told so
+// and goes on (Spawn gives -1), instead of ending at once.
+TEST(RestartWin, NewInstanceThatDiesAtStartLeavesTheOldOneRunning) {
+  const Child first({L"--restart-dies"});
+  ASSERT_TRUE(first.started);
+  EXPECT_EQ(first.Wait(), 10u) << "1: the old instance took a dead new one for running";
+}
+
 TEST(RestartWin, NewInstanceGetsCommandLineDirectoryAndShowRequestButNoHandle) {
   TempDir dir;
   const fs::path report = dir / "second.txt";
@@ -344,6 +454,24 @@ int Fault(const std::string& log_path, const std::wstring& fault) {
   if (fault == L"trap") __builtin_trap();
   if (fault == L"overflow") return Recurse(0);
   if (fault == L"abort") std::abort();
+  if (fault == L"threads") {
+    std::atomic<int> ready{0};
+    const auto body = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      volatile std::uintptr_t address = 0x10;
+      *reinterpret_cast<volatile int*>(address) = 1;
+    };
+    std::thread first([&] { sys::RunProgramThread(body); });
+    std::thread second([&] { sys::RunProgramThread(body); });
+    first.join();
+    second.join();
+  }
+  if (fault == L"thread-overflow") {
+    std::thread thread([] { sys::RunProgramThread([] { Recurse(0); }); });
+    thread.join();
+  }
   return 1;
 }
 
@@ -360,6 +488,12 @@ int RestartFirst(const std::wstring& report, const std::wstring& event_name) {
   return pid < 0 ? 0 : pid;
 }
 
+// Writes the report's command line, as UTF-8 bytes, into `out`.
+int WriteCommandLine(const std::wstring& out, int argc, char** argv) {
+  test::WriteFile(fs::path(out), platform::CommandLine(argc, argv));
+  return 0;
+}
+
 fs::path g_exit_marker;
 
 int End(const std::wstring& marker) {
@@ -371,6 +505,9 @@ int End(const std::wstring& marker) {
 // The second instance: started with the first one's command line, so it
 // recognises itself by the environment the first one left.
 int RestartSecond(const std::wstring& report, const std::wstring& event_name) {
+  // Up at once: the first instance waits for this word before it ends.
+  RestartPlan::TakeReadyHandOver();
+  RestartPlan::ReportReady();
   const DWORD parent = static_cast<DWORD>(std::wcstoul(_wgetenv(L"QUORVEL_RESTART_PARENT"), nullptr, 10));
   if (HANDLE first = ::OpenProcess(SYNCHRONIZE, FALSE, parent)) {
     ::WaitForSingleObject(first, INFINITE);
@@ -404,11 +541,16 @@ int main(int argc, char** argv) {
   const auto narrow = [&](int i) { return std::filesystem::path(wide[i]).string(); };
   if (role == L"--fault" && wide_count == 4) return Fault(narrow(2), wide[3]);
   if (role == L"--end" && wide_count == 3) return End(wide[2]);
-  if (role == L"--take" && wide_count == 3) {
-    FatalSignals::Install(narrow(2), "other");
-    FatalSignals::Remove();
-    return 0;
+  if (role == L"--restart-dies" && wide_count == 2) {
+    // The second instance (started with this command line) ends at once.
+    if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return 5;
+    ::SetEnvironmentVariableW(L"QUORVEL_RESTART_PARENT", L"1");
+    const RestartPlan plan("ignored", 0, nullptr);
+    std::string why;
+    const int pid = plan.Spawn({}, &why);
+    return pid < 0 && why == "the new instance ended at its start" ? 10 : 1;
   }
+  if (role == L"--command-line" && wide_count >= 3) return WriteCommandLine(wide[2], argc, argv);
   if (role == L"--restart-first" && wide_count == 5) {
     if (_wgetenv(L"QUORVEL_RESTART_PARENT") != nullptr) return RestartSecond(wide[2], wide[4]);
     return RestartFirst(wide[2], wide[4]);

@@ -188,6 +188,23 @@ TEST(Report, FallsBackToTheCatchSiteWhereNoRecordCouldBeTaken) {
   EXPECT_NE(stack.find("TestBody at " __FILE__), std::string::npos) << stack;
 }
 
+// Windows 11 keeps "Windows 10" in the registry's ProductName.
+TEST(ProductName, Windows11IsToldByItsBuildNumber) {
+  const struct {
+    const char* registry;
+    unsigned long major, build;
+    const char* shown;
+  } kCases[] = {
+      {"Windows 10 Pro", 10, 22631, "Windows 11 Pro"},
+      {"Windows 10 Enterprise", 10, 22000, "Windows 11 Enterprise"},
+      {"Windows 10 Pro", 10, 19045, "Windows 10 Pro"},
+      {"Windows 10 Pro", 0, 0, "Windows 10 Pro"},
+      {"Windows Server 2022 Standard", 10, 20348, "Windows Server 2022 Standard"},
+      {"Windows 7", 6, 7601, "Windows 7"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ProductName(c.registry, c.major, c.build), c.shown) << c.registry;
+}
+
 TEST(Modules, ExecutableFirstWithItsBuildId) {
   const auto modules = LoadedModules();
   ASSERT_FALSE(modules.empty());

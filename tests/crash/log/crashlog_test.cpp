@@ -382,6 +382,34 @@ TEST(CrashLog, ConcurrentWritersLoseNoReport) {
   }
 }
 
+#if defined(_WIN32)
+// Two spellings of one log (here the same path with and without the "\\?\"
+// prefix; in the field a mapped drive and its UNC path, or two sessions):
+// the writers' lock is the file's own, so they lose none of each other's.
+TEST(CrashLog, WritersThroughTwoSpellingsOfOnePathLoseNoReport) {
+  constexpr int kWriters = 4;
+  constexpr int kEach = 8;
+  for (int round = 0; round < 3; ++round) {
+    TempDir dir;
+    const std::string path = (dir / "q.elf").string();
+    const std::string other = "\\\\?\\" + fs::absolute(dir / "q.elf").string();
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+          "--writer", w % 2 == 0 ? path : other, std::to_string(w * 100), std::to_string(kEach)}));
+      ASSERT_TRUE(writers.back()->Started());
+    }
+    for (const auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
+    std::set<int> numbers;
+    for (const auto& report : ReportsOf(ReadFile(path))) numbers.insert(NumberOf(report));
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kWriters * kEach)) << "round " << round;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"q.elf"});
+  }
+}
+#endif
+
 // A writer killed at any moment leaves a log of whole reports, none lost.
 TEST(CrashLog, WriterKilledMidWriteLeavesAReadableLog) {
   TempDir dir;

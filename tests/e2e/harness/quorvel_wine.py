@@ -12,6 +12,12 @@ pseudo-terminals of SerialLines, checked again right before each start:
   Wine as Windows draws them and LogPixels set to the display's dpi
   (WinePrefix.set_dpi: HKCU\\Control Panel\\Desktop and the current hardware
   profile's Software\\Fonts, the two places Windows keeps it);
+- Wine's programs run under the Unix locale `locale` (QUORVEL_WINE_LOCALE,
+  default C.UTF-8), from which Wine takes the ANSI code page: 1252 for
+  C.UTF-8, 65001 (UTF-8 as the system code page, as Windows 10/11's "Beta:
+  Use Unicode UTF-8 for worldwide language support" sets it) for a locale
+  that has no ANSI code page, such as hi_IN.UTF-8 (Wine reads the name; the
+  locale need not be installed);
 - before a run its dosdevices/com1..com8 are made as links to the present
   /dev/ttyS0..7 and checked; after the run they are removed again, so the
   prefix never points at the console outside the namespace;
@@ -68,21 +74,41 @@ def program_under_test() -> str:
     return exe
 
 
-class WinePrefix:
-    """A Wine prefix of the test's own, at `path`. With `classic_frames`
-    (the program's tests) Wine draws the windows' frames itself, as Windows
-    does; without (the unit tests' prefix) a fresh prefix's settings stay."""
+DEFAULT_LOCALE = "C.UTF-8"
+# A Unix locale without an ANSI code page: Wine's GetACP() is 65001 there.
+UTF8_CODE_PAGE_LOCALE = "hi_IN.UTF-8"
 
-    def __init__(self, path: str, classic_frames: bool = True, base: str | None = None):
+
+def wine_locale() -> str:
+    """The Unix locale Wine's programs run under (QUORVEL_WINE_LOCALE)."""
+    return os.environ.get("QUORVEL_WINE_LOCALE") or DEFAULT_LOCALE
+
+
+def ansi_code_page(locale: str) -> int:
+    """The ANSI code page Wine takes from `locale`, for the locales the tests
+    use."""
+    return 65001 if locale.split(".")[0] == UTF8_CODE_PAGE_LOCALE.split(".")[0] else 1252
+
+
+class WinePrefix:
+    """A Wine prefix of the test's own, at `path`; its programs run under the
+    Unix locale `locale` (default: wine_locale()). With `classic_frames`
+    (the program's tests) Wine draws the windows' frames itself, as Windows
+    does; without (the unit tests' prefix) a fresh prefix's settings stay.
+    With `base`, the prefix is an overlay of that shared base prefix."""
+
+    def __init__(self, path: str, locale: str | None = None, classic_frames: bool = True,
+                 base: str | None = None):
         self.path = os.path.abspath(path)
         self.classic_frames = classic_frames
         self.base = os.path.abspath(base) if base else None
         self.dosdevices = os.path.join(self.path, "dosdevices")
+        self.locale = locale or wine_locale()
 
     def env(self, display: e2e.Display | None = None) -> dict[str, str]:
         env = dict(display.env if display is not None else os.environ)
         env.update(WINEPREFIX=self.path, WINEARCH="win64", WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+                   WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL=self.locale)
         if display is None:
             env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
@@ -122,7 +148,9 @@ class WinePrefix:
             if not os.path.exists(done):
                 # A base left half made by a run that was cut short goes.
                 shutil.rmtree(self.base, ignore_errors=True)
-                WinePrefix(self.base, classic_frames=self.classic_frames).ensure(lines, timeout)
+                # The same base under every locale: a prefix's
+                # programs take theirs from the environment they run in.
+                WinePrefix(self.base, DEFAULT_LOCALE, self.classic_frames).ensure(lines, timeout)
                 open(done, "w").close()
         upper, work = self.path + ".changes", self.path + ".work"
         for folder in (self.path, upper, work):
@@ -255,11 +283,12 @@ class WineSession(e2e.Session):
     The prefix lives at `prefix_path` (kept between sessions, as creating one
     takes seconds); its COM links are there only while a program runs."""
 
-    def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1), dpi: int = 96):
+    def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1), dpi: int = 96,
+                 locale: str | None = None):
         super().__init__(present, dpi=dpi)
         # One base prefix beside the tests' own, each of which overlays it.
-        self.prefix = WinePrefix(prefix_path, base=os.path.join(os.path.dirname(os.path.abspath(prefix_path)),
-                                                                ".base"))
+        self.prefix = WinePrefix(prefix_path, locale,
+                                 base=os.path.join(os.path.dirname(os.path.abspath(prefix_path)), ".base"))
         try:
             self.prefix.ensure(self.lines)
             self.prefix.set_dpi(self.lines, dpi)

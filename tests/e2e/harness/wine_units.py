@@ -26,7 +26,10 @@ what waits.
 
 Each program writes its results as GoogleTest XML; the summary counts a
 skipped case as failed (here every port test has its ports), and a program
-without results (crashed, timed out) as one failure.
+without results (crashed, timed out) as one failure. The form layer's edit
+tests run once more with UTF-8 as the system code page; the crash core's
+tests keep real Windows reports (QUORVEL_KEEP_REPORTS), which
+tests/crash/symbolize_test.py then symbolizes.
 """
 
 from __future__ import annotations
@@ -50,7 +53,7 @@ import waits  # noqa: E402
 from display import Display  # noqa: E402
 from namespace import SKIP_RC, HarnessRefusal, check_private_namespace, enter_private_namespace  # noqa: E402
 from processes import CHILDREN  # noqa: E402
-from quorvel_wine import WINE, WINESERVER, WinePrefix  # noqa: E402
+from quorvel_wine import UTF8_CODE_PAGE_LOCALE, WINE, WINESERVER, WinePrefix  # noqa: E402
 from serial_lines import SerialLines  # noqa: E402
 
 PROGRAMS = ["tests/sys/sys_tests.exe", "tests/link/link_win_tests.exe", "tests/crash/log/crashlog_tests.exe",
@@ -58,6 +61,13 @@ PROGRAMS = ["tests/sys/sys_tests.exe", "tests/link/link_win_tests.exe", "tests/c
             "tests/crash/reportdialog_win32_tests.exe"]
 # The programs that open windows: run last, on the display.
 WINDOWED = {"forms_win32_tests", "reportdialog_win32_tests"}
+# The edit boxes once more with UTF-8 as the system code page: under a Unix
+# locale that has no ANSI code page Wine's GetACP() is 65001, as on a Windows
+# 10/11 PC with "Beta: Use Unicode UTF-8 for worldwide language support"
+# (the locale need not be installed; Wine reads its name). (results name,
+# program, locale, GoogleTest filter)
+UTF8_RUN = ("forms_win32_tests_utf8", "tests/forms/forms_win32_tests.exe", UTF8_CODE_PAGE_LOCALE,
+            "Win32Port.EditTextIsTheSystemCodePagesBytes:Win32Port.EditTextFollowsEveryCodePageWindowsMayUse")
 COM_PORTS = (1, 2)
 PROGRAM_TIMEOUT = 120.0
 
@@ -209,8 +219,7 @@ def run_program(cmd: list[str], env: dict[str, str]) -> int | None:
 
 def summarize(results: str) -> int:
     passed = failed = 0
-    for program in PROGRAMS:
-        name = os.path.basename(program)[:-len(".exe")]
+    for name in [os.path.basename(p)[:-len(".exe")] for p in PROGRAMS] + [UTF8_RUN[0]]:
         path = os.path.join(results, name + ".xml")
         if not os.path.exists(path):
             print(f"{name}: no results (crashed or timed out)")
@@ -237,10 +246,27 @@ def wine_env(prefix: WinePrefix, display: Display | None = None) -> dict[str, st
     return env
 
 
+def symbolize_reports(build: str, reports: str) -> int:
+    """scripts/symbolize-crash.py on the Windows reports the crash core's
+    tests kept, against that test program's debug information."""
+    for kept in ("windows-fatal.elf", "windows-exception.elf"):
+        path = os.path.join(reports, kept)
+        if not os.path.exists(path) or os.path.getsize(path) == 0:
+            return 0
+    print("--- symbolize-crash.py on Windows reports", flush=True)
+    env = dict(os.environ, QUORVEL_WINDOWS_REPORTS=reports, PYTHONDONTWRITEBYTECODE="1",
+               QUORVEL_WINDOWS_REPORTER=os.path.join(build, "tests/crash/core/crashcore_win_tests.exe"))
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    return subprocess.run([sys.executable, os.path.join(source, "tests/crash/symbolize_test.py"), "-v",
+                           "WindowsReports"], env=env, stdin=subprocess.DEVNULL).returncode and 1
+
+
 def run_all(build: str, gtest_args: list[str]) -> int:
     run = os.path.join(build, "wine-run")
     capture, results = os.path.join(run, "capture"), os.path.join(run, "results")
-    for folder in (capture, results):
+    # Real Windows reports for the symbolizer's test, which runs afterwards.
+    reports = os.path.join(run, "reports")
+    for folder in (capture, results, reports):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
     started = time.monotonic()
@@ -278,11 +304,23 @@ def run_all(build: str, gtest_args: list[str]) -> int:
                 check_serial_nodes()
                 prefix.check_ports(lines)
                 env["QUORVEL_WINE_CAPTURE"] = windows_path(capture)
+                env["QUORVEL_KEEP_REPORTS"] = windows_path(reports)
                 code = run_program([WINE, os.path.join(build, program), *gtest_args,
                                     f"--gtest_output=xml:{windows_path(os.path.join(results, name + '.xml'))}"],
                                    env)
                 if code != 0:
                     status = 1
+            name, program, locale, only = UTF8_RUN
+            print(f"--- {os.path.basename(program)[:-len('.exe')]} with GetACP() 65001 "
+                  f"(LC_ALL={locale}, on display {display.name})", flush=True)
+            lines.verify()
+            check_serial_nodes()
+            env = dict(wine_env(prefix, display), LC_ALL=locale)
+            code = run_program([WINE, os.path.join(build, program), f"--gtest_filter={only}",
+                                f"--gtest_output=xml:{windows_path(os.path.join(results, name + '.xml'))}"],
+                               env)
+            if code != 0:
+                status = 1
         finally:
             prefix.kill()
             # Outside this namespace /dev/ttyS0 is the console: leave the
@@ -296,7 +334,8 @@ def run_all(build: str, gtest_args: list[str]) -> int:
             display.close()
         lines.close()
     print(f"Wine run done in {time.monotonic() - started:.0f} s", flush=True)
-    return summarize(results) or status
+    summary = summarize(results)
+    return symbolize_reports(build, reports) or summary or status
 
 
 def exec_one(build: str, argv: list[str]) -> None:
