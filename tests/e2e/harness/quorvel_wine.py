@@ -35,6 +35,7 @@ import fcntl
 import os
 import shutil
 import subprocess
+import sys
 
 import quorvel_e2e as e2e
 
@@ -121,8 +122,7 @@ class WinePrefix:
         lines.verify()
         if os.path.exists(os.path.join(self.path, "system.reg")):
             return
-        if self.base is not None:
-            self._overlay(lines, timeout)
+        if self.base is not None and self._overlay(lines, timeout):
             return
         os.makedirs(self.path, exist_ok=True)
         subprocess.run([WINE, "wineboot", "--init"], env=self.env(), stdin=subprocess.DEVNULL,
@@ -133,13 +133,15 @@ class WinePrefix:
         if self.classic_frames:
             self._classic_frames()
 
-    def _overlay(self, lines: e2e.SerialLines, timeout: float) -> None:
+    def _overlay(self, lines: e2e.SerialLines, timeout: float) -> bool:
         """The prefix as an overlay (in this process's private namespace) of
         the shared base prefix, made once under a lock by whichever test
         comes first, with this prefix's own changes (COM links, LogPixels,
         what the program writes) in a folder of its own beside it. A made
         prefix takes some 700 MB and a minute of wineboot: ten test classes
-        each with a whole one filled the disk of a shared machine."""
+        each with a whole one filled the disk of a shared machine. False
+        where the scratch folder's file system takes no overlay (itself an
+        overlay, as in some containers): then the prefix is a whole one."""
         e2e.check_private_namespace()
         os.makedirs(os.path.dirname(self.base), exist_ok=True)
         with open(self.base + ".lock", "w") as lock:
@@ -155,10 +157,15 @@ class WinePrefix:
         upper, work = self.path + ".changes", self.path + ".work"
         for folder in (self.path, upper, work):
             os.makedirs(folder, exist_ok=True)
-        e2e._mount("-t", "overlay", "quorvel-wine-prefix", "-o",
-                   f"lowerdir={self.base},upperdir={upper},workdir={work}", self.path)
+        mounted = subprocess.run(["mount", "-t", "overlay", "quorvel-wine-prefix", "-o",
+                                  f"lowerdir={self.base},upperdir={upper},workdir={work}", self.path],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            print(f"no overlay prefix ({mounted.stderr.strip()}): making a whole one", file=sys.stderr)
+            return False
         if not os.path.exists(os.path.join(self.path, "system.reg")):
             raise RuntimeError(f"the overlay of {self.base} at {self.path} shows no prefix")
+        return True
 
     def _classic_frames(self) -> None:
         """Wine draws the windows' frames and title bars itself, as Windows
