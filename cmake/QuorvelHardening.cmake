@@ -2,8 +2,8 @@
 # _FORTIFY_SOURCE, format checks, RELRO) for every target of a native build on
 # Debian, so the packaged program is built the way Debian builds its own.
 # Left out: the optimisation and debug options (the build type decides them)
-# and the file prefix maps (crash reports name the source files by their
-# real paths). Not applied to sanitizer or cross builds.
+# and dpkg's file prefix maps (QuorvelReproducible.cmake sets the project's
+# own). Not applied to sanitizer or cross builds.
 #   QUORVEL_HARDENING (ON where dpkg-buildflags is found)
 find_program(QUORVEL_DPKG_BUILDFLAGS dpkg-buildflags)
 set(_hardening_default OFF)

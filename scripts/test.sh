@@ -10,6 +10,8 @@
 #   5. a short run of the crash-log fuzzer;
 #   6. the Debian packages: lintian, the AppStream metadata, the unpacked
 #      program's crash report keeping file and line;
+#   6b. the downloads reproducible: a second build in another folder gives
+#      the same quorvel.exe, zip and Debian packages;
 #   7. quorvel.exe built by scripts/build-windows.sh, checked (system DLLs
 #      only, manifest) and run whole under Wine, each entry three times.
 set -euo pipefail
@@ -38,7 +40,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=thread -DQU
 cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600
 
-for extra in scripts/test-wine.sh scripts/test-fuzz.sh scripts/test-package.sh; do
+for extra in scripts/test-wine.sh scripts/test-fuzz.sh scripts/test-package.sh scripts/test-reproducible.sh; do
   if [[ -x "$extra" ]]; then
     step "$extra"
     "$extra"

@@ -4,9 +4,11 @@ winpthread or toolkit beside it), its PE header says subsystem and OS 6.0,
 its manifest declares it DPI aware and asks for no Common Controls 6 (the
 classic look), MAINICON holds the five sizes Windows asks for (256 as PNG)
 and the version resource names the version, the company and the copyright.
-QUORVEL_WINDOWS_EXE names another executable to check. Prints the stripped
-size (a figure, not a limit)."""
+The download beside it: the zip's files and SHA256SUMS. QUORVEL_WINDOWS_EXE
+names another executable to check. Prints the stripped size (a figure, not
+a limit)."""
 
+import hashlib
 import os
 import re
 import struct
@@ -193,21 +195,43 @@ def project_version() -> str:
 
 
 class DownloadTest(unittest.TestCase):
-    """The zip a technician downloads: quorvel.exe as built, and a README."""
+    """The zip a technician downloads: quorvel.exe as built, a README, the
+    licence; and SHA256SUMS beside it, naming every zip with its checksum."""
 
-    def test_zip_holds_the_program_and_its_readme(self):
+    def zip_path(self, version):
+        return os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64.zip")
+
+    def test_zip_holds_the_program_its_readme_and_licence(self):
         version = project_version()
-        path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64.zip")
+        path = self.zip_path(version)
         self.assertTrue(os.path.exists(path), f"no {path}")
         with zipfile.ZipFile(path) as z:
-            self.assertEqual(sorted(z.namelist()), ["README.txt", "quorvel.exe"])
+            self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "README.txt", "quorvel.exe"])
             with open(EXE, "rb") as f:
                 self.assertEqual(z.read("quorvel.exe"), f.read(), "the zip's quorvel.exe is not the one built")
             readme = z.read("README.txt").decode("ascii")
+            licence = z.read("LICENSE.txt")
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has a bare line end")
         for needed in (f"Quorvel {version} for Windows", "COM 1 to COM 8", "Device Manager",
-                       "COM Port Number", "quorvel.elf"):
+                       "COM Port Number", "quorvel.elf", "whoever supplied the program",
+                       "More info", "Run anyway", "SHA256SUMS", "certutil -hashfile", "Get-FileHash",
+                       "null-modem", "LICENSE.txt"):
             self.assertIn(needed, readme)
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+            self.assertEqual(licence, f.read().replace(b"\n", b"\r\n"),
+                             "LICENSE.txt is not the project's LICENSE with Windows line ends")
+
+    def test_checksums_name_every_zip(self):
+        folder = os.path.dirname(EXE)
+        with open(os.path.join(folder, "SHA256SUMS"), encoding="ascii") as f:
+            listed = dict(reversed(line.rstrip("\n").split("  ", 1)) for line in f)
+        zips = sorted(n for n in os.listdir(folder)
+                      if n.startswith(f"quorvel-{project_version()}-windows-x64") and n.endswith(".zip"))
+        self.assertIn(os.path.basename(self.zip_path(project_version())), zips)
+        self.assertEqual(sorted(listed), zips)
+        for name in zips:
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(listed[name], hashlib.sha256(f.read()).hexdigest(), name)
 
     def test_debug_zip_holds_the_debug_file_with_the_programs_build_id(self):
         version = project_version()
