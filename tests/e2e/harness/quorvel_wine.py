@@ -192,8 +192,10 @@ class WinePrefix:
         started (once per change: the prefix remembers the last value)."""
         lines.verify()
         mark = os.path.join(self.path, "quorvel-logpixels")
-        if os.path.exists(mark) and open(mark).read().strip() == str(dpi):
-            return
+        if os.path.exists(mark):
+            with open(mark) as f:
+                if f.read().strip() == str(dpi):
+                    return
         for key in self._DPI_KEYS:
             subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
                             "/f"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
