@@ -16,7 +16,7 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
-  python3 python3-serial util-linux procps
+  python3 python3-serial util-linux procps picocom minicom
   libxtst6 libxdamage1 dpkg-dev lintian appstream
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )

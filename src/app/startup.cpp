@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/endsignals.h"
 #include "app/fontconfiguration.h"
 #include "crash/crashreporter.h"
 #include "forms/tapplication.h"
@@ -90,6 +91,8 @@ int RunProgram(int& argc, char** argv) {
   });
   crash::CrashReporter::SetProgramState(&ui::DescribeProgramState);
   program.Application().OnStarted = &crash::CrashReporter::ProgramStarted;
+  // From here SIGTERM, SIGHUP and SIGINT end the program as File > Exit does.
+  EndOnSignals();
   if (!program.CreateWindows()) return 1;
   try {
     program.Run();

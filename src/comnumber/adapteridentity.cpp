@@ -26,4 +26,45 @@ std::string AdapterIdentity(const Properties& property) {
   return CleanIdentity(path);
 }
 
+std::string PathIdentity(const Properties& property) { return CleanIdentity(property("ID_PATH")); }
+
+namespace {
+
+// Cuts "<tag><digits or hex>" off the end of `text`; the part cut, or empty.
+std::string CutSuffix(std::string& text, const std::string& tag, bool hex) {
+  const std::size_t at = text.rfind(tag);
+  if (at == std::string::npos || at == 0 || at + tag.size() == text.size()) return {};
+  const std::string value = text.substr(at + tag.size());
+  for (const char c : value) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hex_digit = hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!digit && !hex_digit) return {};
+  }
+  text.resize(at);
+  return value;
+}
+
+// An ID_PATH: "pci-0000:00:14.0-usb-0:2:1.0", "platform-...-usb-...".
+bool LooksLikePath(const std::string& id) {
+  return id.find("-usb-") != std::string::npos &&
+         (id.rfind("pci-", 0) == 0 || id.rfind("platform-", 0) == 0 || id.rfind("acpi-", 0) == 0);
+}
+
+}  // namespace
+
+std::string RuleLine(const std::string& id, int com) {
+  std::string line = "SUBSYSTEM==\"tty\", ";
+  if (LooksLikePath(id)) {
+    line += "ENV{ID_PATH}==\"" + id + "\", ";
+  } else {
+    std::string serial = id;
+    const std::string port = CutSuffix(serial, "-port", false);
+    const std::string interface = CutSuffix(serial, "-if", true);
+    line += "ENV{ID_SERIAL}==\"" + serial + "\", ";
+    if (!interface.empty()) line += "ENV{ID_USB_INTERFACE_NUM}==\"" + interface + "\", ";
+    if (!port.empty()) line += "ENV{.ID_PORT}==\"" + port + "\", ";
+  }
+  return line + "ENV{QUORVEL_COM}=\"" + std::to_string(com) + "\"";
+}
+
 }  // namespace quorvel::comnumber

@@ -21,6 +21,18 @@ using Properties = std::function<std::string(const std::string& name)>;
 // Empty when the properties name no identity at all.
 std::string AdapterIdentity(const Properties& property);
 
+// The identity by where the adapter is plugged in (ID_PATH) alone: the one
+// an adapter falls back to when its serial-number identity is held by
+// another adapter plugged in at the same time (two of a cheap model that
+// share one serial number). Empty without ID_PATH.
+std::string PathIdentity(const Properties& property);
+
+// A line for a local udev rule file that gives the adapter known by `id`
+// the fixed number `com`: it matches the properties the identity was made
+// of, by their own keys (ENV{ID_SERIAL}, ENV{ID_USB_INTERFACE_NUM},
+// ENV{.ID_PORT}; or ENV{ID_PATH}), so it works as it stands.
+std::string RuleLine(const std::string& id, int com);
+
 // `text` with white space and control characters turned into '_'.
 std::string CleanIdentity(const std::string& text);
 

@@ -63,10 +63,18 @@ State Read(const std::string& path) {
     state.problems.push_back("cannot read " + path);
     return state;
   }
+  // Damaged lines are dropped and told in one message per reading, naming
+  // the first few: a file of junk is one journal entry, not one a line.
+  constexpr int kNamed = 3;
+  std::string dropped;
+  int dropped_count = 0;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Every line is written whole with its newline: one without is the end
+    // of a file cut short, and its identity may be cut too.
+    const bool whole = !in.eof();
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     std::string com_text;
@@ -78,13 +86,19 @@ State Read(const std::string& path) {
     if (digits) com = com_text[0] - '0';
     const bool taken = std::any_of(state.assignments.begin(), state.assignments.end(),
                                    [&](const Assignment& a) { return a.com == com || a.id == id; });
-    if (com == 0 || id.empty() || !extra.empty() || id != CleanIdentity(id) || taken) {
-      state.problems.push_back(path + ":" + std::to_string(number) + ": line dropped: " +
-                               CleanIdentity(line.substr(0, 120)));
+    if (!whole || com == 0 || id.empty() || !extra.empty() || id != CleanIdentity(id) || taken) {
+      if (++dropped_count <= kNamed) {
+        if (!dropped.empty()) dropped += "; ";
+        dropped += path + ":" + std::to_string(number) + ": line dropped: " + CleanIdentity(line.substr(0, 120));
+      }
       continue;
     }
     state.assignments.push_back({com, id});
   }
+  if (dropped_count > kNamed) {
+    dropped += "; and " + std::to_string(dropped_count - kNamed) + " more damaged lines dropped";
+  }
+  if (dropped_count > 0) state.problems.push_back(dropped);
   std::sort(state.assignments.begin(), state.assignments.end(),
             [](const Assignment& a, const Assignment& b) { return a.com < b.com; });
   return state;
@@ -121,6 +135,42 @@ void Write(const std::string& path, const std::vector<Assignment>& assignments) 
   }
 }
 
+// <run>/com-present: "<identity> <devpath>" for each adapter given a number
+// since boot. An entry whose device is gone from sysfs is dropped when read.
+struct Presence {
+  std::vector<std::pair<std::string, std::string>> entries;  // identity, devpath
+};
+
+Presence ReadPresence(const Roots& roots) {
+  Presence presence;
+  std::ifstream in(roots.run + "/com-present");
+  std::string id;
+  std::string devpath;
+  while (in >> id >> devpath) {
+    struct stat st {};
+    if (devpath.front() == '/' && ::stat((roots.sys + devpath).c_str(), &st) == 0) {
+      presence.entries.emplace_back(id, devpath);
+    }
+  }
+  return presence;
+}
+
+// Best effort: without the record, twins are told apart no more, nothing else.
+void WritePresence(const Roots& roots, const Presence& presence) {
+  if (::mkdir(roots.run.c_str(), 0755) != 0 && errno != EEXIST) return;
+  const std::string path = roots.run + "/com-present";
+  const std::string temp = path + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    for (const auto& [id, devpath] : presence.entries) out << id << ' ' << devpath << '\n';
+    if (!out) {
+      ::unlink(temp.c_str());
+      return;
+    }
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
 }  // namespace
 
 ComNumbers::ComNumbers(Roots roots) : roots_(std::move(roots)) {}
@@ -135,12 +185,12 @@ std::vector<int> ComNumbers::BuiltInPorts() const {
   return ports;
 }
 
-Outcome ComNumbers::Assign(const std::string& id, int fixed) {
+Outcome ComNumbers::Assign(const std::string& id, int fixed, const std::string& fallback_id,
+                           const std::string& devpath) {
   if (id.empty() || id != CleanIdentity(id)) throw std::runtime_error("no usable adapter identity");
   if (fixed != 0 && (fixed < kFirstCom || fixed > kLastCom)) {
     throw std::runtime_error("COM number " + std::to_string(fixed) + " is not one of 1 to 8");
   }
-  Outcome outcome;
   std::unique_ptr<StateLock> lock;
   try {
     lock = std::make_unique<StateLock>(roots_.state);
@@ -149,16 +199,30 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed) {
     // answered; a new one waits for a later event.
     const State state = Read(StatePath());
     const int known = NumberOf(state.assignments, id);
-    if (fixed == 0 && known != 0) return {known, {}};
+    if (fixed == 0 && known != 0) return {known, id, {}};
     throw;
   }
   const State state = Read(StatePath());
-  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed});
+  Presence presence;
+  std::vector<std::string> held_elsewhere;
+  if (!devpath.empty()) {
+    presence = ReadPresence(roots_);
+    std::erase_if(presence.entries, [&](const auto& entry) { return entry.second == devpath; });
+    for (const auto& entry : presence.entries) held_elsewhere.push_back(entry.first);
+  }
+  const std::string fallback = fallback_id == CleanIdentity(fallback_id) ? fallback_id : std::string();
+  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed, fallback}, held_elsewhere);
+  Outcome outcome;
   outcome.com = decision.com;
+  outcome.id = decision.id;
   outcome.messages = state.problems;
   outcome.messages.insert(outcome.messages.end(), decision.messages.begin(), decision.messages.end());
   // Dropped lines go from the file too.
   if (decision.changed || !state.problems.empty()) Write(StatePath(), decision.assignments);
+  if (!devpath.empty()) {
+    presence.entries.emplace_back(decision.id, devpath);
+    WritePresence(roots_, presence);
+  }
   return outcome;
 }
 

@@ -12,8 +12,9 @@
 // exclusive flock of <state>/com-numbers.lock and replaces the file whole
 // (written beside it, then renamed), so concurrent runs for several
 // adapters plugged at once never give one number twice and a crash never
-// leaves half a file. Lines that do not parse (a damaged file) are dropped
-// and said so; the rest is kept.
+// leaves half a file. Lines that do not parse (a damaged file), and a last
+// line without its newline (a file cut short), are dropped and said so in
+// one message; the rest is kept.
 //
 // The rule itself is Decide (numberpolicy.h); this class keeps the file.
 // It makes no links: the udev rule does, from the number printed.
@@ -28,10 +29,13 @@ namespace quorvel::comnumber {
 struct Roots {
   std::string sys = "/sys";
   std::string state = "/var/lib/quorvel";
+  // Which adapter holds which identity while plugged in (gone at boot).
+  std::string run = "/run/quorvel";
 };
 
 struct Outcome {
   int com = 0;                        // 0: no number for this adapter
+  std::string id;                     // the identity it is known by
   std::vector<std::string> messages;  // for the journal, in order
 };
 
@@ -45,7 +49,14 @@ public:
   // other adapter had it. Throws std::runtime_error when the state cannot
   // be read or written (a known adapter is still answered from a state
   // that can only be read).
-  Outcome Assign(const std::string& id, int fixed = 0);
+  //
+  // `devpath` (udev's DEVPATH, under <sys>) is the adapter's device: the
+  // identity it is given is recorded against it in <run>/com-present, and
+  // an identity recorded there against another device that is still
+  // plugged in is held elsewhere, so this adapter is known by
+  // `fallback_id` (see Decide). Without a devpath nothing is recorded.
+  Outcome Assign(const std::string& id, int fixed = 0, const std::string& fallback_id = "",
+                 const std::string& devpath = "");
 
   // Every assignment, by number.
   std::vector<Assignment> List() const;

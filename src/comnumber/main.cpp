@@ -6,10 +6,12 @@
 //   quorvel-com-number --forget ID     drop one
 //
 // --assign without ID takes the identity from the udev properties in the
-// environment (ID_SERIAL, ID_SERIAL_SHORT, ID_USB_INTERFACE_NUM, ID_PATH)
-// and a fixed number from QUORVEL_COM when a local rule set one. What it
+// environment (ID_SERIAL, ID_SERIAL_SHORT, ID_USB_INTERFACE_NUM, .ID_PORT,
+// ID_PATH; DEVPATH for telling twins apart) and a fixed number from
+// QUORVEL_COM when a local rule set one. --list prints with each
+// assignment the local rule line that fixes it. What it
 // has to say goes to the journal (syslog) and to standard error.
-// --root DIR looks for sys/ and var/lib/quorvel/ under DIR instead of /
+// --root DIR looks for sys/, var/lib/quorvel/ and run/quorvel/ under DIR instead of /
 // and says things on standard error only (for tests).
 
 #include <syslog.h>
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= args.size()) return Usage();
     roots.sys = args[i + 1] + "/sys";
     roots.state = args[i + 1] + "/var/lib/quorvel";
+    roots.run = args[i + 1] + "/run/quorvel";
     g_journal = false;
     args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
     break;
@@ -65,7 +68,10 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   try {
     if (command == "--list" && args.size() == 1) {
-      for (const auto& a : numbers.List()) std::printf("COM%d %s\n", a.com, a.id.c_str());
+      // Each with the line that fixes its number in a local rule file.
+      for (const auto& a : numbers.List()) {
+        std::printf("COM%d %s\n  %s\n", a.com, a.id.c_str(), quorvel::comnumber::RuleLine(a.id, a.com).c_str());
+      }
       return 0;
     }
     if (command == "--forget" && args.size() == 2) {
@@ -89,7 +95,9 @@ int main(int argc, char** argv) {
           Say(LOG_WARNING, "QUORVEL_COM=" + wanted + " for " + id + " ignored: not one of 1 to 8");
         }
       }
-      const auto outcome = numbers.Assign(id, fixed);
+      const auto outcome = numbers.Assign(
+          id, fixed, quorvel::comnumber::PathIdentity([](const std::string& name) { return Env(name); }),
+          Env("DEVPATH"));
       for (const std::string& message : outcome.messages) {
         Say(outcome.com == 0 ? LOG_WARNING : LOG_NOTICE, message);
       }

@@ -12,11 +12,18 @@ int NumberOf(const std::vector<Assignment>& assignments, const std::string& id) 
 }
 
 Decision Decide(const std::vector<Assignment>& known, const std::vector<int>& built_in,
-                const Adapter& adapter) {
+                const Adapter& adapter, const std::vector<std::string>& held_elsewhere) {
   Decision decision;
   auto& list = decision.assignments;
   list = known;
-  const std::string& id = adapter.id;
+  decision.id = adapter.id;
+  const bool twin = std::find(held_elsewhere.begin(), held_elsewhere.end(), adapter.id) != held_elsewhere.end();
+  if (twin && !adapter.fallback_id.empty() && adapter.fallback_id != adapter.id) {
+    decision.id = adapter.fallback_id;
+    decision.messages.push_back(adapter.id + " is another adapter's, plugged in now: this one is known by " +
+                                adapter.fallback_id);
+  }
+  const std::string& id = decision.id;
   if (adapter.fixed != 0) {
     const int fixed = adapter.fixed;
     for (auto it = list.begin(); it != list.end();) {

@@ -9,6 +9,11 @@
 // known adapter holds and no built-in port takes, or none when all eight are
 // taken. A fixed number (the technician's udev rule) becomes the adapter's,
 // taken from whichever other adapter had it.
+//
+// Two adapters may share an identity (cheap clones share a serial number).
+// When the one asking has an identity another adapter plugged in now holds,
+// it is known by its fallback identity (where it is plugged in) instead, so
+// each gets its own number.
 
 #include <string>
 #include <vector>
@@ -27,10 +32,12 @@ struct Assignment {
 // The adapter asking for its number.
 struct Adapter {
   std::string id;
-  int fixed = 0;  // 1 to 8 from a local udev rule; 0: none
+  int fixed = 0;            // 1 to 8 from a local udev rule; 0: none
+  std::string fallback_id;  // by where it is plugged in; empty: none
 };
 
 struct Decision {
+  std::string id;                       // the identity the adapter is known by
   int com = 0;                          // 0: no number for this adapter
   std::vector<Assignment> assignments;  // afterwards, by number
   bool changed = false;                 // assignments differ from those known
@@ -38,9 +45,10 @@ struct Decision {
 };
 
 // `known` holds at most one assignment per number and per identity, by
-// number; `built_in` the numbers of built-in ports with a UART behind them.
+// number; `built_in` the numbers of built-in ports with a UART behind them;
+// `held_elsewhere` the identities of the other adapters plugged in now.
 Decision Decide(const std::vector<Assignment>& known, const std::vector<int>& built_in,
-                const Adapter& adapter);
+                const Adapter& adapter, const std::vector<std::string>& held_elsewhere = {});
 
 // The number `id` holds in `assignments`; 0 when none.
 int NumberOf(const std::vector<Assignment>& assignments, const std::string& id);

@@ -39,6 +39,9 @@ class EAlreadyOpen final : public EOpenComm {
 public:
   static constexpr int kCode = -2008;
   EAlreadyOpen() : EOpenComm(kCode, "ie_Open - device already open") {}
+  // With a second line that says what holds the port.
+  explicit EAlreadyOpen(const std::string& detail)
+      : EOpenComm(kCode, "ie_Open - device already open\n" + detail) {}
   const char* ClassName() const noexcept override { return "EAlreadyOpen"; }
 };
 

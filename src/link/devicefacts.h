@@ -20,8 +20,14 @@ bool UartAbsent(const std::string& sys, dev_t rdev);
 bool IsTerminalDevice(const std::string& sys, dev_t rdev);
 
 // The id of a process other than this one that has the character device
-// `rdev` open, found by stat on <proc>/<pid>/fd/*; 0 when none is seen.
-// Processes whose descriptors this user may not look at are passed over.
+// `rdev` open, found in <proc>/<pid>/fd/*; 0 when none is seen. It stops at
+// the first holder. Processes whose descriptors this user may not look at
+// (for an ordinary user, another user's) and kernel threads are passed over
+// for one call each. It never waits for a file system: descriptors are
+// looked at through the kernel's cached attributes (statx,
+// AT_STATX_DONT_SYNC), never asking a file system's server. With many
+// processes the looks are shared out to up to eight threads of its own, all
+// ended before it returns.
 pid_t OtherProcessHolding(const std::string& proc, dev_t rdev);
 
 }  // namespace quorvel::link

@@ -6,7 +6,8 @@
 // ask for; the terminal's own buffers serve.
 //
 // COM n is the udev rule's link /dev/serial/by-com/COM<n> (a USB adapter)
-// when there is one, else the built-in port /dev/ttyS(n-1).
+// when there is one, else the built-in port /dev/ttyS(n-1); only a missing
+// link falls back.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -218,8 +219,12 @@ std::string PlatformDeviceName(std::uint16_t com_number) {
   // A link, even one whose adapter is gone: opening it then fails as a port
   // that does not exist.
   const std::string link = CurrentPosixPaths().by_com + "/COM" + std::to_string(com_number);
+  // Only a link that is not there falls back to the built-in port. Any
+  // other failure to look (the folder not searchable) is this port's own:
+  // the link's name is kept and the opening reports the error, never
+  // another device.
   struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0) return link;
+  if (::lstat(link.c_str(), &st) == 0 || errno != ENOENT) return link;
   return "/dev/ttyS" + std::to_string(com_number - 1);
 }
 
@@ -233,7 +238,10 @@ Device* OpenDevice(const std::string& name) {
     throw sys::EOutOfMemory();
   }
   if (const int os_error = OpenSteps(*device, name, paths); os_error != 0) {
+    // A stale lock file that stays is named in the report.
+    const std::string refusal = device->uucp_lock->Refusal();
     device.reset();  // released before the error is raised
+    if (os_error == EBUSY && !refusal.empty()) throw EAlreadyOpen(refusal);
     std::rethrow_exception(MakeOpenError(os_error, name));
   }
   return device.release();

@@ -1,10 +1,12 @@
 #pragma once
 // UucpLock: the lock file Linux serial programs share, <dir>/LCK..<name>,
-// holding the owner's process id in ASCII ("%10d\n"). Taking it honours a
-// live owner (kill(pid, 0) finds it, or is refused for another user's
-// process) and removes a stale file whose owner is gone. The file is created
-// whole (written under a temporary name, then linked into place), so no
-// other program sees it half written. Releasing removes the file only while
+// holding the owner's process id in ASCII ("%10d\n"; the old binary int of
+// the V2 format is read too). Taking it honours a live owner (kill(pid, 0)
+// finds it, or is refused for another user's process) and removes a stale
+// file, whoever owns it: one whose process is gone or that names none. A
+// stale file that cannot be removed refuses the lock, and Refusal says why.
+// The file is created whole (written under a temporary name, then linked
+// into place), so no other program sees it half written. Releasing removes the file only while
 // it still names this process.
 //
 // It does not hold the device itself: flock and TIOCEXCL do that. Where the
@@ -24,8 +26,12 @@ public:
   UucpLock& operator=(const UucpLock&) = delete;
 
   // 0 when taken (or when the folder cannot be written and nobody holds
-  // it); EBUSY when a live process holds it.
+  // it); EBUSY when a live process holds it, or a stale file cannot be
+  // removed.
   int Take();
+  // After a Take refused by a stale file that stays: a sentence naming the
+  // file, its owner and the process it names. Empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   void Release();
 
   bool Held() const { return held_; }
@@ -40,6 +46,7 @@ private:
   std::string dir_;
   std::string path_;
   bool held_ = false;
+  std::string refusal_;
 };
 
 }  // namespace quorvel::link

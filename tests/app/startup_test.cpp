@@ -9,6 +9,13 @@
 #include <QImage>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +35,8 @@
 #include "startup_args.h"
 #include "support/ptypair.h"
 #include "support/realports.h"
+#include "app/endsignals.h"
+#include "link/uucplock.h"
 #include "sys/exception.h"
 #include "ui/alarmdlg.h"
 #include "ui/alarmhelpdlg.h"
@@ -151,6 +160,40 @@ TEST_F(StartupTest, ExitEndsTheLoopAndDestroysTheWindowsMainLast) {
   link::TApdComPort again;
   EXPECT_NO_THROW(again.SetOpen(true));
   EXPECT_TRUE(reports_.empty());
+}
+
+// SIGTERM, SIGHUP and SIGINT with the port open end the program as File >
+// Exit does: the loop ends with 0 and, once the windows are gone, the port
+// is given back: its lock file removed, its exclusive mode cleared, and it
+// opens again at once.
+TEST_F(StartupTest, EndSignalsEndTheProgramAsExitDoes) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Program program(argc, argv, Recorder());
+    EndOnSignals();
+    ASSERT_TRUE(program.CreateWindows());
+    std::string wire;
+    const std::string lock_path = quorvel::test::TestLockDir() + "/LCK.." + link::UucpLock::NameFor(pty_.SlavePath());
+    bool locked_while_open = false;
+    QTimer::singleShot(0, [&] {
+      ui::main->Send->Click();  // opens the port
+      wire = pty_.Read(3, milliseconds(2000));
+      locked_while_open = std::filesystem::exists(lock_path);
+      ::kill(::getpid(), signal);
+    });
+    EXPECT_EQ(program.Run(), 0);
+    program.DestroyWindows();
+    EXPECT_EQ(wire, std::string("\x02" "0\x03"));
+    EXPECT_TRUE(locked_while_open) << lock_path;
+    EXPECT_FALSE(std::filesystem::exists(lock_path)) << lock_path;
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(pty_.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    link::TApdComPort again;
+    EXPECT_NO_THROW(again.SetOpen(true));
+    EXPECT_TRUE(reports_.empty());
+  }
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
 }
 
 // The close box during the first pacing wait of a ticked sequence: the

@@ -50,8 +50,10 @@ protected:
     root_ = dir;
     roots_.sys = root_ + "/sys";
     roots_.state = root_ + "/var/lib/quorvel";
+    roots_.run = root_ + "/run/quorvel";
     fs::create_directories(roots_.sys + "/class/tty");
     fs::create_directories(root_ + "/var/lib");
+    fs::create_directories(root_ + "/run");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -95,6 +97,8 @@ TEST_F(ComNumbersTest, AdapterGetsItsOwnOrTheLowestFreeNumber) {
        "line dropped: 9_X"},
       {"a known adapter in a damaged file", {}, "1 A\nzz\n", "A", 0, 1, "1 A\n", "line dropped: zz"},
       {"binary junk", {}, "\x01\x02\xff\xfe\n\x7f", "A", 0, 1, "1 A\n", "line dropped"},
+      {"a truncated last line is no assignment", {}, "1 A\n2 FTDI_FT2", "B", 0, 2, "1 A\n2 B\n",
+       "line dropped: 2_FTDI_FT2"},
       {"a fixed number from a local rule", {}, "1 A\n3 B\n", "C", 3, 3, "1 A\n3 C\n",
        "COM3 taken from B for C by a local udev rule"},
       {"a fixed number moves a known adapter", {}, "1 A\n", "A", 5, 5, "5 A\n", ""},
@@ -122,6 +126,53 @@ TEST_F(ComNumbersTest, AdapterGetsItsOwnOrTheLowestFreeNumber) {
       EXPECT_TRUE(name == "com-numbers" || name == "com-numbers.lock") << name;
     }
   }
+}
+
+// However much of the file is damaged, one message tells it, naming the
+// first few lines.
+TEST_F(ComNumbersTest, DamagedLinesAreToldInOneMessage) {
+  std::string junk = "1 A\n";
+  for (int i = 0; i < 100000; ++i) junk += "junk line " + std::to_string(i) + "\n";
+  SetState(junk);
+  const Outcome outcome = ComNumbers(roots_).Assign("B");
+  EXPECT_EQ(outcome.com, 2);
+  std::size_t dropped = 0;
+  for (const auto& m : outcome.messages) {
+    if (m.find("dropped") != std::string::npos) {
+      ++dropped;
+      EXPECT_NE(m.find(":2: line dropped: junk_line_0"), std::string::npos) << m;
+      EXPECT_NE(m.find("and 99997 more damaged lines dropped"), std::string::npos) << m;
+      EXPECT_LT(m.size(), 1000u);
+    }
+  }
+  EXPECT_EQ(dropped, 1u);
+  EXPECT_EQ(StateText(), std::string(kHeader) + "1 A\n2 B\n");
+}
+
+// Two adapters sharing a serial number, each plugged in as a device under
+// sysfs: the second, while the first is plugged in, is known by its place
+// and gets its own number; plugged in alone it is the serial number's.
+TEST_F(ComNumbersTest, TwinsPluggedInTogetherEachGetTheirOwnNumber) {
+  const std::string first = "/devices/usb1/1-1/ttyUSB0";
+  const std::string second = "/devices/usb1/1-2/ttyUSB1";
+  fs::create_directories(roots_.sys + first);
+  fs::create_directories(roots_.sys + second);
+  ComNumbers numbers(roots_);
+  Outcome a = numbers.Assign("S", 0, "place-1", first);
+  EXPECT_EQ(a.com, 1);
+  EXPECT_EQ(a.id, "S");
+  Outcome b = numbers.Assign("S", 0, "place-2", second);
+  EXPECT_EQ(b.com, 2);
+  EXPECT_EQ(b.id, "place-2");
+  // The same events again (udevadm trigger): each keeps its number.
+  EXPECT_EQ(numbers.Assign("S", 0, "place-1", first).com, 1);
+  EXPECT_EQ(numbers.Assign("S", 0, "place-2", second).com, 2);
+  // The first unplugged, the second replugged alone: the serial number's.
+  fs::remove_all(roots_.sys + first);
+  b = numbers.Assign("S", 0, "place-2", second);
+  EXPECT_EQ(b.com, 1);
+  EXPECT_EQ(b.id, "S");
+  EXPECT_EQ(StateText(), std::string(kHeader) + "1 S\n2 place-2\n");
 }
 
 TEST_F(ComNumbersTest, ListAndForget) {

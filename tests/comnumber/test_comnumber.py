@@ -23,13 +23,14 @@ RULES = os.environ.get("QUORVEL_COM_RULES", "")
 PROGRAM = os.environ.get("QUORVEL_COM_PROGRAM", "/usr/libexec/quorvel/quorvel-com-number")
 
 
-class HelperTest(unittest.TestCase):
+class HelperBase(unittest.TestCase):
     def setUp(self):
         if not os.access(HELPER, os.X_OK):
             self.skipTest("QUORVEL_COM_NUMBER does not name the built helper")
         self.root = tempfile.mkdtemp(prefix="quorvel-com-helper-")
         os.makedirs(os.path.join(self.root, "sys/class/tty"))
         os.makedirs(os.path.join(self.root, "var/lib"))
+        os.makedirs(os.path.join(self.root, "run"))
 
     def tearDown(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -51,6 +52,8 @@ class HelperTest(unittest.TestCase):
         with open(os.path.join(d, "type"), "w") as f:
             f.write(f"{uart_type}\n")
 
+
+class HelperTest(HelperBase):
     def test_numbers_as_adapters_come_and_go(self):
         self.built_in(0, 4)  # a real UART: COM1 stays the built-in port's
         self.built_in(1, 0)  # no UART: COM2 is free
@@ -60,8 +63,11 @@ class HelperTest(unittest.TestCase):
                 r = self.adapter(serial)
                 self.assertEqual((r.returncode, r.stdout), (0, want + "\n"), r.stderr)
         r = self.run_helper("--list")
-        self.assertEqual(r.stdout, "COM2 Vendor_Model_A1-if00\nCOM3 Vendor_Model_B2-if00\n"
-                                   "COM4 Vendor_Model_C3-if00\n")
+        rule = ('  SUBSYSTEM=="tty", ENV{{ID_SERIAL}}=="Vendor_Model_{0}", ENV{{ID_USB_INTERFACE_NUM}}=="00", '
+                'ENV{{QUORVEL_COM}}="{1}"\n')
+        self.assertEqual(r.stdout, "COM2 Vendor_Model_A1-if00\n" + rule.format("A1", 2) +
+                                   "COM3 Vendor_Model_B2-if00\n" + rule.format("B2", 3) +
+                                   "COM4 Vendor_Model_C3-if00\n" + rule.format("C3", 4))
         self.assertEqual(self.run_helper("--forget", "Vendor_Model_B2-if00").returncode, 0)
         self.assertEqual(self.run_helper("--forget", "Vendor_Model_B2-if00").returncode, 1)
         self.assertEqual(self.adapter("D4").stdout, "3\n")
@@ -92,6 +98,75 @@ class HelperTest(unittest.TestCase):
         for args in ([], ["--bogus"], ["--forget"], ["--list", "x"]):
             with self.subTest(args=args):
                 self.assertEqual(self.run_helper(*args).returncode, 2)
+
+
+class RulePlayTest(HelperBase):
+    """The project's rule and a technician's local line, played on the
+    properties udev hands a USB serial adapter's tty (.ID_PORT included, as
+    60-serial.rules sets it for usb-serial ports) through the same matching
+    udev does: the line --list prints fixes the number as it stands."""
+
+    def device(self, serial, kernel, usb_port, **extra):
+        props = {"ACTION": "add", "SUBSYSTEM": "tty", "KERNEL": kernel, "DEVNAME": f"/dev/{kernel}",
+                 "DEVPATH": f"/devices/pci0000:00/usb1/1-{usb_port}/{kernel}",
+                 "ID_SERIAL": f"FTDI_FT232R_USB_UART_{serial}", "ID_SERIAL_SHORT": serial,
+                 "ID_USB_INTERFACE_NUM": "00", ".ID_PORT": "0",
+                 "ID_PATH": f"pci-0000:00:14.0-usb-0:{usb_port}:1.0"}
+        props.update(extra)
+        os.makedirs(os.path.join(self.root, "sys" + props["DEVPATH"]), exist_ok=True)
+        return props
+
+    def play(self, props, local=""):
+        if not os.path.isfile(RULES):
+            self.skipTest("QUORVEL_COM_RULES does not name the rule file")
+        with open(RULES) as f:
+            project = f.read()
+
+        def program(command, env):
+            args = command.split()
+            self.assertEqual(args[0], PROGRAM)
+            r = subprocess.run([HELPER, "--root", self.root, *args[1:]], env={"PATH": "/usr/bin:/bin", **env},
+                               capture_output=True, text=True, timeout=30)
+            return r.returncode, r.stdout
+
+        files = [("65-quorvel-local.rules", local), ("70-quorvel-com.rules", project)]
+        return udevrules.evaluate(files, props, program)[1]
+
+    def test_listed_line_fixes_the_number(self):
+        a = self.device("A50285BI", "ttyUSB0", 1)
+        b = self.device("B7", "ttyUSB1", 2)
+        self.assertEqual(self.play(a), ["serial/by-com/COM1"])
+        self.assertEqual(self.play(b), ["serial/by-com/COM2"])
+        listed = self.run_helper("--list").stdout.splitlines()
+        self.assertEqual(listed[0], "COM1 FTDI_FT232R_USB_UART_A50285BI-if00-port0")
+        line = listed[1].strip()
+        self.assertEqual(line, 'SUBSYSTEM=="tty", ENV{ID_SERIAL}=="FTDI_FT232R_USB_UART_A50285BI", '
+                               'ENV{ID_USB_INTERFACE_NUM}=="00", ENV{.ID_PORT}=="0", ENV{QUORVEL_COM}="1"')
+        self.assertEqual(udevrules.check(line), [])
+        # Pasted with the number of one's choice, then replugged.
+        local = line.replace('ENV{QUORVEL_COM}="1"', 'ENV{QUORVEL_COM}="5"') + "\n"
+        self.assertEqual(self.play(a, local), ["serial/by-com/COM5"])
+        self.assertEqual(self.play(b, local), ["serial/by-com/COM2"])
+        # The identity itself as the value of ENV{ID_SERIAL} (the old advice) never matches.
+        old = 'SUBSYSTEM=="tty", ENV{ID_SERIAL}=="FTDI_FT232R_USB_UART_A50285BI-if00-port0", ENV{QUORVEL_COM}="3"\n'
+        self.assertEqual(self.play(a, old), ["serial/by-com/COM5"])
+
+    def test_adapter_known_by_its_place_gets_an_id_path_line(self):
+        c = self.device("", "ttyUSB2", 3, ID_SERIAL="1a86_USB_Serial", ID_SERIAL_SHORT="")
+        self.assertEqual(self.play(c), ["serial/by-com/COM1"])
+        listed = self.run_helper("--list").stdout.splitlines()
+        line = listed[1].strip()
+        self.assertEqual(line, 'SUBSYSTEM=="tty", ENV{ID_PATH}=="pci-0000:00:14.0-usb-0:3:1.0", ENV{QUORVEL_COM}="1"')
+        local = line.replace('"1"', '"4"') + "\n"
+        self.assertEqual(self.play(c, local), ["serial/by-com/COM4"])
+
+    def test_twins_with_one_serial_number_each_get_a_number(self):
+        first = self.device("SAME1", "ttyUSB0", 1)
+        second = self.device("SAME1", "ttyUSB1", 2)
+        self.assertEqual(self.play(first), ["serial/by-com/COM1"])
+        self.assertEqual(self.play(second), ["serial/by-com/COM2"])
+        listed = self.run_helper("--list").stdout.splitlines()
+        self.assertEqual(listed[2], "COM2 pci-0000:00:14.0-usb-0:2:1.0")
 
 
 class RuleFileTest(unittest.TestCase):

@@ -1,5 +1,7 @@
 """A syntax check of udev rule files, for the udev of Debian 12 (systemd 252,
-which has no `udevadm verify`). It follows udev's own rule grammar: one rule
+which has no `udevadm verify`), and `evaluate`, which plays rule files on a
+device's properties the way udev matches them, for what needs a real device
+under `udevadm test`. It follows udev's own rule grammar: one rule
 a line (a backslash at the end continues it), comma-separated KEY[{attr}]
 OP "value" pairs, the operators each key accepts, GOTO targets that have a
 LABEL after them, and the % and $ substitutions udev knows.
@@ -132,6 +134,67 @@ def check(text: str, name: str = "rules") -> list[str]:
         elif labels[target] < number:
             problems.append(f"{name}:{number}: GOTO {target!r} jumps back")
     return problems
+
+
+def _pattern_matches(pattern: str, value: str) -> bool:
+    """udev's value match: shell globs, alternatives split by '|'."""
+    import fnmatch
+    return any(fnmatch.fnmatchcase(value, alt) for alt in pattern.split("|"))
+
+
+def _substitute(value: str, env: dict, result: str) -> str:
+    value = re.sub(r"\$env\{([^{}]*)\}", lambda m: env.get(m.group(1), ""), value)
+    return value.replace("%c", result).replace("$result", result)
+
+
+def evaluate(files: list[tuple[str, str]], env: dict, program=None):
+    """Plays the rules of `files` ((name, text), in the order udev reads
+    them) on one event's properties `env` (ACTION, SUBSYSTEM, KERNEL and the
+    ENV properties, private ones such as .ID_PORT included) as udev does:
+    a rule applies when all its matches do; ENV{} assignments change the
+    properties the later rules see; GOTO skips to its LABEL. PROGRAM runs
+    `program(command, env)` -> (exit code, output). Returns the properties
+    and the symlinks. Keys it does not know raise ValueError."""
+    env = dict(env)
+    links: list[str] = []
+    result = ""
+    for name, text in files:
+        rules = list(_rules(text))
+        skip_to = None
+        for number, rule in rules:
+            pairs = [m.groups() for m in PAIR.finditer(rule)]
+            if skip_to is not None:
+                if any(k == "LABEL" and v == skip_to for k, _, _, _, v in pairs):
+                    skip_to = None
+                continue
+            applies = True
+            for key, _, attr, op, value in pairs:
+                if not applies:
+                    break
+                if key in ("ACTION", "SUBSYSTEM", "KERNEL") and op in MATCH_OPS:
+                    hit = _pattern_matches(value, env.get(key, ""))
+                    applies = hit if op == "==" else not hit
+                elif key == "ENV" and op in MATCH_OPS:
+                    hit = _pattern_matches(value, env.get(attr, ""))
+                    applies = hit if op == "==" else not hit
+                elif key == "PROGRAM":
+                    code, out = program(_substitute(value, env, result), env)
+                    applies = code == 0
+                    result = out.strip()
+                elif key in ("ENV", "SYMLINK", "GOTO", "LABEL"):
+                    continue
+                else:
+                    raise ValueError(f"{name}:{number}: {key} is not played")
+            if not applies:
+                continue
+            for key, _, attr, op, value in pairs:
+                if key == "ENV" and op in ASSIGN_OPS:
+                    env[attr] = _substitute(value, env, result)
+                elif key == "SYMLINK" and op in ASSIGN_OPS:
+                    links.append(_substitute(value, env, result))
+                elif key == "GOTO":
+                    skip_to = value
+    return env, links
 
 
 def main(paths: list[str]) -> int:

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <string>
 
+#include "asnobody.h"
+#include "countingfuse.h"
 #include "porttestutil.h"
 #include "support/ptypair.h"
 
@@ -76,6 +79,10 @@ TEST(DeviceFacts, HolderFoundInAFakeProcTree) {
   proc.Link("4242/fd/1", other.SlavePath());
   proc.Link("4243/fd/7", "/nonexistent/quorvel-gone");  // closed meanwhile
   proc.Write("4244/status", "");                     // no fd folder to look at
+  // Each process runs a program (a kernel thread has no program link).
+  for (const char* pid : {"4242", "4243", "4244", "4245"}) proc.Link(std::string(pid) + "/exe", "/bin/sleep");
+  proc.Link(self + "/exe", "/bin/sleep");
+  proc.Link("4246/fd/3", other.SlavePath());  // a kernel thread: passed over
   EXPECT_EQ(OtherProcessHolding(proc.Path(), RdevOf(other.SlavePath())), 4242);
   EXPECT_EQ(OtherProcessHolding(proc.Path(), RdevOf(pty.SlavePath())), 0);
   proc.Link("4245/fd/3", pty.SlavePath());
@@ -100,6 +107,85 @@ TEST(DeviceFacts, HolderFoundInProc) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(OtherProcessHolding("/proc", rdev), 0);
+}
+
+// An ordinary user finds a holder among its own processes, passing over
+// everyone else's.
+TEST(DeviceFacts, OrdinaryUserFindsItsOwnHolder) {
+  test::PtyPair pty;
+  const dev_t rdev = RdevOf(pty.SlavePath());
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0);
+  const std::string path = pty.SlavePath();
+  const auto said = testing::RunAsNobody([&] {
+    int ready[2];
+    if (::pipe(ready) != 0) return std::string("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // As a process of the user's session is: one that changed its user
+      // is not, and then only root may look into it.
+      ::prctl(PR_SET_DUMPABLE, 1);
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+      const char byte = fd >= 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte = 0;
+    const bool opened = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    const pid_t found = OtherProcessHolding("/proc", rdev);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!opened) return std::string("the child could not open the device");
+    return found == child ? std::string("found") : "found " + std::to_string(found);
+  });
+  if (!said) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(*said, "found");
+}
+
+// A process holding a file on a FUSE file system: the scan asks that file
+// system's server nothing, so a server that has stopped answering (a hung
+// sshfs or gvfs) cannot hold it up. Runs in a mount namespace of its own;
+// the limit only bounds a failure.
+TEST(DeviceFacts, ScanAsksNoFileSystemServer) {
+  const auto said = testing::RunInOwnMountNamespace(
+      [] {
+        char dir[] = "/tmp/quorvel-countingfuse-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) return std::string("no folder");
+        std::string result;
+        {
+          testing::CountingFuse fuse(std::string(dir) + "/mnt");
+          if (!fuse.Mounted()) return std::string("no fuse");
+          int ready[2];
+          if (::pipe(ready) != 0) return std::string("no pipe");
+          const pid_t holder = ::fork();
+          if (holder == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = ::open(fuse.FilePath().c_str(), O_RDONLY);
+            const char byte = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+            ::pause();
+            ::_exit(0);
+          }
+          char byte = 0;
+          if (::read(ready[0], &byte, 1) != 1 || byte != 'y') {
+            result = "holder could not open the file";
+          } else {
+            fuse.CountAttributeRequestsOf(static_cast<pid_t>(::gettid()));
+            const pid_t found = OtherProcessHolding("/proc", makedev(1, 250));
+            result = "found " + std::to_string(found) + ", asked the server " +
+                     std::to_string(fuse.AttributeRequests()) + " times";
+          }
+          ::kill(holder, SIGKILL);
+          ::waitpid(holder, nullptr, 0);
+        }
+        ::rmdir((std::string(dir) + "/mnt").c_str());
+        ::rmdir(dir);
+        return result;
+      },
+      /*limit_seconds=*/10);
+  if (!said) GTEST_SKIP() << "needs root";
+  if (*said == "no fuse") GTEST_SKIP() << "no FUSE here";
+  EXPECT_EQ(*said, "found 0, asked the server 0 times");
 }
 
 }  // namespace

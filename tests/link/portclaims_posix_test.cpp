@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <cstring>
 #include <string>
 
 #include "asnobody.h"
@@ -234,6 +235,27 @@ TEST_F(PortClaimsTest, StaleLockFileIsReplaced) {
     }
     EXPECT_FALSE(std::filesystem::exists(LockOf(1)));
   }
+}
+
+// A stale lock file the user cannot remove (root's, in a sticky lock
+// folder) refuses the port with the usual words and a second line that
+// names the file, its owner and the process it names.
+TEST_F(PortClaimsTest, StaleLockThatCannotBeRemovedIsNamed) {
+  const int gone = GonePid();
+  Tree().Write("lock/" + LockOf(1).substr(LockOf(1).rfind('/') + 1), LockText(gone));
+  ASSERT_EQ(::chmod((Tree().Path() + "/lock").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(Tree().Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Com(1).SlavePath().c_str(), 0666), 0);
+  const auto said = testing::RunAsNobody([] {
+    TApdComPort port;
+    return Describe(RaisedBy([&] { port.SendFrame("\x02" "0\x03"); }));
+  });
+  if (!said) GTEST_SKIP() << "needs root and the user nobody";
+  // The usual words without their closing quote, then the second line.
+  const std::string usual = std::string(kAlreadyOpenText).substr(0, std::strlen(kAlreadyOpenText) - 1);
+  EXPECT_EQ(*said, usual + "\nThe lock file " + LockOf(1) + " (owner root) names process " + std::to_string(gone) +
+                       ", which is not running, and cannot be removed: Operation not permitted.\"");
+  EXPECT_EQ(ReadFile(LockOf(1)), LockText(gone));
 }
 
 // Whether a node has a UART behind it is read from sysfs by the opened

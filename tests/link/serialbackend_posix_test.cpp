@@ -15,6 +15,7 @@
 #include "link/apdcomport.h"
 #include "link/posixsystem.h"
 #include "link/serialbackend.h"
+#include "asnobody.h"
 #include "porttestutil.h"
 #include "support/realports.h"
 
@@ -61,6 +62,24 @@ TEST(PosixBackend, ComNumberNamesItsByComLinkElseTtyS) {
     SCOPED_TRACE(c.com);
     EXPECT_EQ(detail::PlatformDeviceName(c.com), c.name);
   }
+}
+
+// A link folder this user may not search: COM n is still its link (the
+// opening then reports the error), never the built-in port /dev/ttyS(n-1),
+// another device. Root searches any folder, so the look is made as nobody;
+// nothing is opened.
+TEST(PosixBackend, UnsearchableLinkFolderIsNoFallBack) {
+  testing::TempDir by_com;
+  by_com.Link("COM2", "/dev/null");
+  ASSERT_EQ(::chmod(by_com.Path().c_str(), 0600), 0);
+  PosixPaths paths = CurrentPosixPaths();
+  paths.by_com = by_com.Path();
+  ScopedPaths scoped(paths);
+  const auto said = testing::RunAsNobody(
+      [] { return detail::PlatformDeviceName(1) + " " + detail::PlatformDeviceName(2); });
+  ::chmod(by_com.Path().c_str(), 0700);
+  if (!said) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(*said, by_com.Path() + "/COM1 " + by_com.Path() + "/COM2");
 }
 
 TEST(PosixBackend, TestProcessRefusesEveryComNumber) {

@@ -25,6 +25,9 @@ using testing::GonePid;
 using testing::LockText;
 using testing::ReadFile;
 
+// The old V2 format: the pid as the binary int itself.
+std::string BinaryLock(int pid) { return std::string(reinterpret_cast<const char*>(&pid), sizeof pid); }
+
 TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
   const struct {
     const char* what;
@@ -39,6 +42,10 @@ TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
       {"no number", "LCK", 0},
       {"empty", "", 0},
       {"negative", "-1", 0},
+      {"V2: a live owner as a binary int", "binary 1", EBUSY},
+      {"V2: this process as a binary int", "binary self", EBUSY},
+      {"V2: an owner that is gone, as a binary int", "binary gone", 0},
+      {"four ASCII bytes, a live owner", "   1", EBUSY},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -47,7 +54,12 @@ TEST(UucpLock, TakesHonoursAndReplacesByTheOwnersLife) {
     std::string before;
     if (c.existing != nullptr) {
       const std::string e = c.existing;
-      before = e == "self" ? LockText(::getpid()) : e == "gone" ? LockText(GonePid()) : e;
+      before = e == "self"          ? LockText(::getpid())
+               : e == "gone"        ? LockText(GonePid())
+               : e == "binary 1"    ? BinaryLock(1)
+               : e == "binary self" ? BinaryLock(::getpid())
+               : e == "binary gone" ? BinaryLock(GonePid())
+                                    : e;
       dir.Write("LCK..ttyUSB0", before);
     }
     {
@@ -87,6 +99,49 @@ TEST(UucpLock, OwnerThatCannotBeSignalledIsAlive) {
   if (!said) GTEST_SKIP() << "needs root and the user nobody";
   EXPECT_EQ(*said, std::to_string(EBUSY) + " not held");
   EXPECT_EQ(ReadFile(path), LockText(1));
+}
+
+// A stale lock is stale whoever owns the file: taken where it can be
+// removed; where it cannot (another user's file in a sticky folder, as
+// /var/lock is), the lock is refused and Refusal names the file, its owner
+// and the process it names. The taker runs as nobody against root's files.
+TEST(UucpLock, StaleLockOfAnotherUserIsReplacedOrNamed) {
+  const int gone = GonePid();
+  const struct {
+    const char* what;
+    std::string text;
+    mode_t folder_mode;
+    int taken;
+    std::string refusal;  // part of Refusal(); "" for none
+  } kCases[] = {
+      {"removable: a gone owner", LockText(gone), 0777, 0, ""},
+      {"removable: garbage", "garbage\n", 0777, 0, ""},
+      {"sticky: a gone owner", LockText(gone), 01777,
+       EBUSY, "(owner root) names process " + std::to_string(gone) + ", which is not running, and cannot be removed"},
+      {"sticky: empty", "", 01777, EBUSY, "(owner root) names no process, and cannot be removed"},
+      {"sticky: garbage", "garbage\n", 01777, EBUSY, "(owner root) names no process, and cannot be removed"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    dir.Write("LCK..ttyUSB0", c.text);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), c.folder_mode), 0);
+    const auto said = testing::RunAsNobody([&] {
+      UucpLock lock(dir.Path(), "ttyUSB0");
+      const int taken = lock.Take();
+      return std::to_string(taken) + "|" + lock.Refusal();
+    });
+    if (!said) GTEST_SKIP() << "needs root and the user nobody";
+    const std::size_t bar = said->find('|');
+    EXPECT_EQ(said->substr(0, bar), std::to_string(c.taken));
+    const std::string refusal = said->substr(bar + 1);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal.rfind("The lock file " + dir.Path() + "/LCK..ttyUSB0 ", 0), 0u) << refusal;
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+  }
 }
 
 TEST(UucpLock, ReleaseLeavesALockThatIsNoLongerOurs) {

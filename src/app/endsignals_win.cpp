@@ -1,0 +1,7 @@
+#include "app/endsignals.h"
+
+namespace quorvel::app {
+
+void EndOnSignals() {}
+
+}  // namespace quorvel::app
