@@ -16,9 +16,11 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-utils imagemagick xclip
+  xfwm4 icewm fluxbox dbus weston xwayland qt6-wayland
   python3 python3-serial util-linux procps picocom minicom
   libxtst6 libxdamage1 dpkg-dev lintian appstream
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 pkgs=("${run_pkgs[@]}")

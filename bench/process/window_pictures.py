@@ -3,7 +3,11 @@ details included, for a pixel-for-pixel comparison of two builds (see
 bench/compare-pictures.sh). Runs inside the e2e harness's namespace; COM 8 is
 absent there, so Send Minimum on it brings the report dialog.
 
-  window_pictures.py EXE OUTDIR
+  window_pictures.py EXE OUTDIR [DPI]
+
+DPI (96 unless given) is the display's: Xvfb -dpi and Xft.dpi, as a HiDPI
+desktop has them, on a screen of 1280x1024 96-dpi pixels (1920x1536 at 144),
+where the main window's designed place lies.
 """
 
 import os
@@ -20,8 +24,10 @@ from quorvel_app import Quorvel  # noqa: E402
 def main() -> int:
     e2e.enter_private_namespace()
     exe, out = sys.argv[1], sys.argv[2]
+    dpi = int(sys.argv[3]) if len(sys.argv) > 3 else 96
     os.makedirs(out, exist_ok=True)
-    session = e2e.Session(present=range(1, 8))
+    session = e2e.Session(present=range(1, 8), dpi=dpi,
+                          width=1280 * dpi // 96, height=1024 * dpi // 96)
     try:
         app = Quorvel(session, exe)
         d = session.display

@@ -2,9 +2,15 @@
 side in one private namespace, one X server (Xvfb, openbox) and one Wine
 prefix whose server stays up for the whole run (so no start pays for it).
 
-  start-up   spawn to the main window mapped (and first painted), against a
-             minimal Win32 window (bench/process/win32_minimal_window.cpp);
-             rounds interleaved, the order rotating; a ratio per round
+  start-up   spawn to the main window first painted (and mapped), against a
+             plain Win32 window with the main window's controls
+             (bench/process/win32_plain_window.cpp) and a minimal Win32
+             window (win32_minimal_window.cpp); rounds interleaved, the order
+             rotating; a ratio per round
+  idle       context switches per second of the process's threads with the
+             window active and the caret blinking in the first edit box,
+             after the status timer's first tick, against the plain window;
+             and private memory (Private_Dirty) at idle against it
   click      XTEST press (and release) on Send Minimum to the frame readable
              at COM1's master, against a trivial Win32 button whose handler
              calls WriteFile (bench/process/win32_click_floor.cpp); blocks of
@@ -14,8 +20,9 @@ prefix whose server stays up for the whole run (so no start pays for it).
              under Wine against the Linux program (Qt, xcb), same display
 
 Usage (as root; see bench/run-wine-bench.sh):
-  wine_bench.py QUORVEL_EXE MINIMAL_EXE FLOOR_EXE LINUX_QUORVEL LINUX_STRIPPED_BYTES
-Environment: QUORVEL_BENCH_RUNS (start-up rounds, 9), QUORVEL_BENCH_CLICKS
+  wine_bench.py QUORVEL_EXE MINIMAL_EXE FLOOR_EXE LINUX_QUORVEL LINUX_STRIPPED_BYTES PLAIN_EXE
+Environment: QUORVEL_BENCH_RUNS (start-up rounds, 9), QUORVEL_BENCH_IDLE
+(seconds of idle counted per round, 2), QUORVEL_BENCH_CLICKS
 (click blocks of 10 each, 4), QUORVEL_WINE_PREFIX (the prefix, made on
 first use).
 """
@@ -40,6 +47,8 @@ from quorvel_app import Quorvel  # noqa: E402
 from xprobe import XConn  # noqa: E402
 
 MINIMAL_TITLE = "Minimal Win32 Window"
+PLAIN_TITLE = "Plain Win32 Window"
+STATUS_TICK = 3.5  # seconds after spawn: the main window's status timer has ticked
 FLOOR_TITLE = "Win32 Click Floor"
 WINE_FRAME = Quorvel.WINE_SIZEABLE_FRAME
 WINE_CAPTION = Quorvel.WINE_CAPTION
@@ -79,7 +88,7 @@ class Bench:
             proc.kill()
             proc.wait()
 
-    def startup_run(self, exe: str, title: str) -> dict:
+    def startup_run(self, exe: str, title: str, idle: float = 0.0) -> dict:
         x = XConn(self.display.name)
         try:
             x.watch_new_windows()
@@ -90,8 +99,19 @@ class Bench:
             x.close()
         wait_idle(proc.pid)
         mem = memory_kib(proc.pid)
+        wake = None
+        if idle > 0:
+            # Active, so the first edit box has the focus and its caret blinks.
+            wid = self.display.find(title, timeout=5)
+            if wid is not None:
+                self.display.activate(wid)
+            time.sleep(max(0.0, STATUS_TICK - (time.monotonic() - t0)))
+            w0 = e2e.wakeups(proc.pid)
+            time.sleep(idle)
+            wake = (e2e.wakeups(proc.pid) - w0) / idle
+            mem = memory_kib(proc.pid)
         self.stop(proc, title)
-        return {"mapped": (mapped - t0) * 1000, "paint": (painted - t0) * 1000, **mem}
+        return {"mapped": (mapped - t0) * 1000, "paint": (painted - t0) * 1000, "wake": wake, **mem}
 
     def close(self) -> None:
         self.prefix.kill()
@@ -99,15 +119,24 @@ class Bench:
         self.session.close()
 
 
-def bench_startup(bench: Bench, quorvel: str, minimal: str, runs: int):
-    contenders = [("quorvel", quorvel, L.MAIN_TITLE), ("minimal", minimal, MINIMAL_TITLE)]
+def bench_startup(bench: Bench, quorvel: str, plain: str, minimal: str, runs: int, idle: float):
+    contenders = [("quorvel", quorvel, L.MAIN_TITLE, idle), ("plain", plain, PLAIN_TITLE, idle),
+                  ("minimal", minimal, MINIMAL_TITLE, 0.0)]
     bench.startup_run(minimal, MINIMAL_TITLE)  # warms the prefix's caches
-    res = {key: [] for key, _, _ in contenders}
+    bench.startup_run(plain, PLAIN_TITLE)
+    res = {key: [] for key, _, _, _ in contenders}
     for r in range(runs):
-        for key, exe, title in rotated(contenders, r):
-            res[key].append(bench.startup_run(exe, title))
-    ratios = [q["mapped"] / m["mapped"] for q, m in zip(res["quorvel"], res["minimal"])]
-    return res, ratios
+        for key, exe, title, seconds in rotated(contenders, r):
+            res[key].append(bench.startup_run(exe, title, seconds))
+
+    def ratios(figure: str, baseline: str) -> list:
+        return [q[figure] / b[figure] for q, b in zip(res["quorvel"], res[baseline]) if b[figure]]
+
+    return res, {
+        "paint/plain": ratios("paint", "plain"), "mapped/plain": ratios("mapped", "plain"),
+        "paint/minimal": ratios("paint", "minimal"), "mapped/minimal": ratios("mapped", "minimal"),
+        "private/plain": ratios("private", "plain"), "wake/plain": ratios("wake", "plain"),
+    }
 
 
 def bench_clicks(bench: Bench, quorvel: str, floor: str, blocks: int, per_block: int = 10):
@@ -154,17 +183,18 @@ def linux_memory(bench: Bench, linux_exe: str) -> dict:
 
 
 def main() -> int:
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         print(__doc__, file=sys.stderr)
         return 2
-    quorvel, minimal, floor, linux_exe, linux_bytes = sys.argv[1:]
+    quorvel, minimal, floor, linux_exe, linux_bytes, plain = sys.argv[1:]
     runs = int(os.environ.get("QUORVEL_BENCH_RUNS", "9"))
+    idle = float(os.environ.get("QUORVEL_BENCH_IDLE", "2"))
     blocks = int(os.environ.get("QUORVEL_BENCH_CLICKS", "4"))
     prefix = os.environ.get("QUORVEL_WINE_PREFIX") or os.path.join(os.path.dirname(quorvel), "wine-bench")
     e2e.enter_private_namespace()
     bench = Bench(prefix)
     try:
-        start, start_ratios = bench_startup(bench, quorvel, minimal, runs)
+        start, start_ratios = bench_startup(bench, quorvel, plain, minimal, runs, idle)
         clicks, click_ratios = bench_clicks(bench, quorvel, floor, blocks)
         linux_mem = linux_memory(bench, linux_exe)
     finally:
@@ -174,8 +204,21 @@ def main() -> int:
     exe_bytes = os.path.getsize(quorvel)
     print("| figure | quorvel.exe (Wine) | baseline | ratio (median, p25-p75) | target |")
     print("|---|---|---|---|---|")
+    painted = {k: [r["paint"] for r in v] for k, v in start.items()}
+    private = {k: [r["private"] for r in v] for k, v in start.items()}
+    wake = {k: [r["wake"] for r in v if r["wake"] is not None] for k, v in start.items()}
+    print(f"| start-up to main window first painted, ms | {med(painted['quorvel']):.0f} | "
+          f"{med(painted['plain']):.0f} (plain Win32 window, same controls) | "
+          f"{spread(start_ratios['paint/plain'])} | 1.3 |")
     print(f"| start-up to main window mapped, ms | {med(mapped['quorvel']):.0f} | "
-          f"{med(mapped['minimal']):.0f} (minimal Win32 window) | {spread(start_ratios)} | 1.3 |")
+          f"{med(mapped['plain']):.0f} (plain Win32 window, same controls) | "
+          f"{spread(start_ratios['mapped/plain'])} | - |")
+    print(f"| start-up to first paint, ms | {med(painted['quorvel']):.0f} | "
+          f"{med(painted['minimal']):.0f} (minimal Win32 window) | {spread(start_ratios['paint/minimal'])} | - |")
+    print(f"| private memory at idle, KiB | {med(private['quorvel']):.0f} | "
+          f"{med(private['plain']):.0f} (plain Win32 window) | {spread(start_ratios['private/plain'])} | 1.2 |")
+    print(f"| idle wake-ups, caret blinking, per s | {med(wake['quorvel']):.1f} | "
+          f"{med(wake['plain']):.1f} (plain Win32 window) | {spread(start_ratios['wake/plain'])} | 1.1 |")
     for kind in ("press", "release"):
         q, f = clicks[("quorvel", kind)], clicks[("floor", kind)]
         print(f"| click ({kind}) to first frame at the master, us | {med(q):.0f} | "

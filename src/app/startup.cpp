@@ -1,10 +1,14 @@
 #include "app/startup.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 #include "app/endsignals.h"
 #include "app/fontconfiguration.h"
 #include "crash/crashreporter.h"
+#include "forms/display.h"
 #include "forms/tapplication.h"
 #include "link/apdcomport.h"
 #include "link/timerperiod.h"
@@ -83,6 +87,13 @@ void Program::DestroyWindows() {
 }
 
 int RunProgram(int& argc, char** argv) {
+  // Nothing to show the windows on (started over ssh, from a text console):
+  // said in one line, before the window system's library would abort.
+  if (const std::string why = forms::NoDisplayReason(); !why.empty()) {
+    const std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "quorvel";
+    std::fprintf(stderr, "%s: no display to open its windows on (%s)\n", name.c_str(), why.c_str());
+    return 1;
+  }
   Program program(argc, argv, &crash::CrashReporter::Report, &crash::CrashReporter::ReportEnding);
   // A restart ends this process at once, without destroying the windows:
   // give the port back first, so the new instance can open it.

@@ -13,7 +13,9 @@
 //
 // A failure while the windows are created is reported and ends the program
 // with exit code 1 before any window was shown; so does one that escapes the
-// message loop itself. The port is not opened here.
+// message loop itself. The port is not opened here. Without a display to
+// show the windows on, RunProgram says so in one line on stderr and returns
+// 1 before anything is made.
 
 #include <exception>
 #include <functional>

@@ -14,6 +14,11 @@
 #include "forms/tclipboard.h"
 
 namespace quorvel::crash {
+namespace {
+
+constexpr char kNotCopiedNote[] = "\nThe report could not be copied to the clipboard (another program held it).\n";
+
+}  // namespace
 
 void ReportAction::ShowAndLog(Report& report) {
   const int number = ++count_;
@@ -30,7 +35,7 @@ void ReportAction::ShowAndLog(Report& report) {
   report.StartCallStack();
   bool copy = false;
   bool restart = false;
-  std::string text;
+  std::string copied;  // what went to the clipboard (or was to)
   {
     ReportDialog dialog(report, settings_.title, number >= kFirstReportWithRestart, report.ProgramEnds());
     // The hook runs from inside the modal loop, once the dialog is on screen,
@@ -45,15 +50,29 @@ void ReportAction::ShowAndLog(Report& report) {
     *alive = false;
     copy = dialog.CopyChecked();
     restart = dialog.RestartPressed();
+    // Copied before it is logged: a copy that could not be made (another
+    // program held the clipboard) is said in the logged report, where the
+    // technician who looks for the copy finds it.
+    bool copy_failed = false;
+    if (copy) {
+      copied = report.Text();
+      copy_failed = !forms::Clipboard()->SetAsText(copied);
+    }
     // Logged before the window goes, so the log holds the report once it has.
-    text = TextAndLog(report);
-  }
-  if (copy && !forms::Clipboard()->SetAsText(text)) {
-    std::fprintf(stderr, "%s: the report could not be put on the clipboard\n", report.Failure().class_name.c_str());
+    const std::string text = TextAndLog(report, copy_failed ? kNotCopiedNote : "");
+    if (copy && !copy_failed && text != copied) {
+      // Not logged after all: the copy says so too.
+      copied = text;
+      if (!forms::Clipboard()->SetAsText(copied)) {
+        std::fprintf(stderr, "%s: the report could not be put on the clipboard\n",
+                     report.Failure().class_name.c_str());
+      }
+    }
+    if (!copy) copied.clear();
   }
   // On X11 the new instance takes the copy over: the old one's clipboard ends
   // with it.
-  if (restart) Restart(copy ? text : std::string());
+  if (restart) Restart(copied);
 }
 
 void ReportAction::LogWithoutDialog(Report& report) {
@@ -72,14 +91,14 @@ void ReportAction::PlanLog(Report& report) const {
                         : "Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
 }
 
-std::string ReportAction::TextAndLog(Report& report) {
+std::string ReportAction::TextAndLog(Report& report, std::string_view note) {
   const std::string beside = settings_.log_path ? settings_.log_path() : std::string();
   const LogPlace place = ChooseLogPlace(beside);
   CrashLog::Outcome outcome = CrashLog::Outcome::kFailed;
   if (!place.path.empty()) {
     report.SetLogLine("Crash log: " + place.path + (place.note.empty() ? "" : " (" + place.note + ")"));
     std::string text = report.Text();
-    outcome = CrashLog(place.path).Add(text);
+    outcome = CrashLog(place.path).Add(text + std::string(note));
     if (outcome == CrashLog::Outcome::kWritten) return text;
   }
   const std::string path = place.path.empty() ? beside : place.path;

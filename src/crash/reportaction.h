@@ -1,8 +1,9 @@
 #pragma once
 // What one report does when its turn comes (ReportQueue decides when):
 // the report count goes up by one, the error sound plays, the report dialog
-// shows and waits, the report is added to the crash log, put on the
-// clipboard when the copy box was ticked, and after Restart a new instance
+// shows and waits, the report is put on the clipboard when the copy box was
+// ticked and added to the crash log (saying so when the copy could not be
+// made), and after Restart a new instance
 // starts and this process ends with exit code 1. Without a GUI: the count,
 // a line on stderr and the crash log only.
 //
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::crash {
 
@@ -50,9 +52,10 @@ public:
   void SetOnDialogShown(std::function<void(ReportDialog&)> hook) { on_dialog_shown_ = std::move(hook); }
 
 private:
-  // Logs the report where ChooseLogPlace says; returns its text, which
-  // says where it was logged, or that and why it was not.
-  std::string TextAndLog(Report& report);
+  // Logs the report (with note at its end) where ChooseLogPlace says;
+  // returns its text, which says where it was logged, or that and why it was
+  // not.
+  std::string TextAndLog(Report& report, std::string_view note = {});
   // The report's line saying where it will be logged, before it is shown.
   void PlanLog(Report& report) const;
   void Restart(const std::string& clipboard);

@@ -18,6 +18,10 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
     : forms::TForm(nullptr), report_(report) {
   SetBorderStyle(forms::bsDialog);
   SetCaption(title + " - error");
+  // Where the program ends (its start failed), none of its other windows is
+  // on screen: the report is a window of its own, on the task bar and in
+  // front, or the program would seem never to have started.
+  SetStandalone(program_ends);
 
   MessageLabel = new forms::TLabel(this);
   MessageLabel->SetWordWrap(true);

@@ -5,9 +5,16 @@
 // state. Its native control lives behind Impl, which the backend defines
 // (one per kind of control, derived from the port's TControl::Impl).
 //
-// Port: every member but Form() and the mnemonic defaults; the port's
-// constructor registers the control with form->AddControl() and its
-// destructor removes it.
+// What a screen reader says for it: its accessible name, and a description
+// read after the name. A control without a name of its own has the one the
+// toolkit gives it (a button's or check box's caption, a label's text) or,
+// when a label names it (TLabel::SetFocusControl), that label's caption.
+// Setting them changes nothing on the screen.
+//
+// Port: every member but Form(), the mnemonic defaults and the accessible
+// name and description (shared, tcontrol.cpp); the port's constructor
+// registers the control with form->AddControl() and its destructor removes
+// it.
 
 #include "forms/geometry.h"
 #include "forms/tfont.h"
@@ -19,6 +26,7 @@
 namespace quorvel::forms {
 
 class TForm;
+class TLabel;
 
 class TControl : public TObject {
 public:
@@ -43,6 +51,17 @@ public:
   bool Focused() const;
   void SetFocus();
 
+  // Shared: the name and description assistive technology reports. An empty
+  // name leaves the toolkit's own (or the naming label's).
+  void SetAccessibleName(const std::string& name);
+  void SetAccessibleDescription(const std::string& description);
+  // The name reported: the control's own, else its naming label's caption
+  // as accessiblename.h turns it into a name, else empty (the toolkit's).
+  std::string AccessibleName() const;
+  const std::string& AccessibleDescription() const { return accessible_description_; }
+  // The label that names this control, nullptr for none.
+  const TLabel* NamingLabel() const { return naming_label_; }
+
   // The caption whose '&' letter presses this control; empty for controls
   // that take no mnemonic. Shared rule in mnemonic.h.
   virtual std::string MnemonicCaption() const { return {}; }
@@ -61,7 +80,16 @@ protected:
   std::unique_ptr<Impl> impl_;
 
 private:
+  friend class TLabel;
+  // Port: hands AccessibleName(), AccessibleDescription() and the naming
+  // label to the native control. Called by the shared members whenever one
+  // of them changes.
+  void ApplyAccessibleText();
+
   TForm* form_ = nullptr;
+  std::string accessible_name_;
+  std::string accessible_description_;
+  const TLabel* naming_label_ = nullptr;
 };
 
 }  // namespace quorvel::forms

@@ -127,6 +127,14 @@ public:
   void SetBareMnemonics(bool on) { bare_mnemonics_ = on; }
   bool BareMnemonics() const { return bare_mnemonics_; }
 
+  // A window of its own: owned by no other window of the program, with a
+  // task-bar button of its own, brought to the foreground as it shows (a
+  // report while none of the program's other windows is on screen, as
+  // after a failed start). Set before the first showing; the port honours
+  // it at each showing.
+  void SetStandalone(bool on) { standalone_ = on; }
+  bool Standalone() const { return standalone_; }
+
   // With KeyPreview set, every key that goes down on the form (on whichever
   // of its controls has the focus) goes to OnKeyDown first, before the
   // mnemonics and the controls; a key the handler sets to 0 is taken, and
@@ -167,6 +175,7 @@ private:
   TFormBorderStyle border_style_ = bsSizeable;
   bool modal_ = false;
   bool bare_mnemonics_ = false;
+  bool standalone_ = false;
 };
 
 }  // namespace quorvel::forms

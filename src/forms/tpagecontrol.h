@@ -6,8 +6,11 @@
 // page added is selected. The texts take the focus, their caret moves and
 // their text can be selected and copied, not changed.
 //
-// Does not: hold other controls on its pages, or press a tab by its letter
-// (the mnemonic is drawn, as the classic control draws it, not acted on).
+// A tab's '&' letter selects it and focuses the control, as a mnemonic of the
+// form (the shared rule: Alt with the letter, or the bare letter where the
+// form takes bare mnemonics and no text has the focus).
+//
+// Does not: hold other controls on its pages.
 //
 // Port: every member (tpagecontrol_<port>.cpp).
 

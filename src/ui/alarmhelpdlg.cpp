@@ -61,6 +61,8 @@ Talarmhelp::Talarmhelp(forms::TObject* owner) : forms::TForm(owner) {
   Memo1->SetBounds(24, 16, 593, 569);
   Memo1->SetFont(forms::TFont{.height_px = 13, .bold = true});
   Memo1->SetLines(std::vector<std::string>(kText.begin(), kText.end()));
+  // The window's one heading is its title: the text box is named after it.
+  Memo1->SetAccessibleName(Caption());
 
   SetTabOrder({Memo1});
   SetActiveControl(Memo1);

@@ -79,6 +79,10 @@ THelp::THelp(forms::TObject* owner) : forms::TForm(owner) {
   Memo2->SetLines(
       std::vector<std::string>(kRecalibrationText.begin(), kRecalibrationText.end()));
 
+  // Each text box is named by the heading above it.
+  Label1->SetFocusControl(Memo1);
+  Label2->SetFocusControl(Memo2);
+
   // Each frames its label and text box; bevels draw beneath the controls.
   Bevel1 = new forms::TBevel(this);
   Bevel1->SetBounds(8, 8, 729, 209);

@@ -126,6 +126,14 @@ Tmain::Tmain(forms::TObject* owner) : forms::TForm(owner), comms(std::make_uniqu
   Edit4->SetBounds(176, 201, 57, 21);
   Edit4->OnChange = forms::Bind(this, &Tmain::Edit1Change);
 
+  // What a screen reader says for the value boxes: the Minimum and Maximum
+  // boxes are named after the buttons that send them, Low and High by their
+  // labels.
+  Edit1->SetAccessibleName("Minimum");
+  Edit2->SetAccessibleName("Maximum");
+  Label4->SetFocusControl(Edit3);
+  Label5->SetFocusControl(Edit4);
+
   Button3 = new forms::TButton(this);
   Button3->SetCaption("Send Color Trigger and Levels");
   Button3->SetBounds(248, 200, 161, 25);
@@ -148,6 +156,8 @@ Tmain::Tmain(forms::TObject* owner) : forms::TForm(owner), comms(std::make_uniqu
   Label2->SetBounds(32, 376, 369, 25);
   Label2->SetFont(forms::TFont{.height_px = 16, .bold = true, .color = forms::clRed});
   Label2->SetWordWrap(false);
+  // The reminder it shows is announced as it appears.
+  Label2->SetAlert(true);
 
   SetTabOrder({Edit1, Send, Edit2, Button1, Button2, RadioGroup1, RadioGroup2, CheckBox1, Edit3,
                Edit4, Button3});

@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "crash/core/report.h"
+#include "crash/reportaction.h"
 #include "forms/tapplication.h"
 #include "forms/win32/native.h"
 #include "forms/win32/wintext.h"
@@ -150,6 +157,83 @@ TEST(ReportDialogWin32, ClickOnATabShowsItsText) {
   });
 }
 
+// A report where the program ends (a failed start: no other window of the
+// program is on screen) is a window of its own: unowned, with a task-bar
+// button (WS_EX_APPWINDOW) and in the foreground; any other report stays
+// owned by the window it was opened from and off the task bar.
+TEST(ReportDialogWin32, AReportWhereTheProgramEndsHasATaskBarButtonAndTheForeground) {
+  for (bool program_ends : {true, false}) {
+    SCOPED_TRACE(program_ends ? "program ends" : "program goes on");
+    Report report = MakeReport();
+    ReportDialog dialog(report, "quorvel", false, program_ends);
+    HWND owner = reinterpret_cast<HWND>(1);
+    LONG_PTR ex_style = 0;
+    HWND foreground = nullptr;
+    ShowAndRun(dialog, [&] {
+      HWND self = forms::win32::FormHandle(&dialog);
+      owner = GetWindow(self, GW_OWNER);
+      ex_style = GetWindowLongPtrW(self, GWL_EXSTYLE);
+      foreground = GetForegroundWindow() == self ? self : nullptr;
+    });
+    EXPECT_EQ(owner == nullptr, program_ends);
+    EXPECT_EQ((ex_style & WS_EX_APPWINDOW) != 0, program_ends);
+    if (program_ends) EXPECT_NE(foreground, nullptr);
+  }
+}
+
+// The report's text is UTF-8 throughout (the command line from
+// GetCommandLineW, paths and system texts from the wide calls): the General
+// tab shows a folder named with letters beyond ASCII as it is named.
+TEST(ReportDialogWin32, GeneralTabShowsNonAsciiPathsAsNamed) {
+  ApplicationFacts facts;
+  facts.title = "quorvel";
+  facts.version = "1.0";
+  facts.command_line = "\"C:\\Users\\J\u00fcrgen\\quorvel.exe\"";
+  Report report(std::make_exception_ptr(sys::Exception("Cannot read C:\\Users\\J\u00fcrgen\\x")), facts, true);
+  ReportDialog dialog(report, "quorvel", false, false);
+  ShowAndRun(dialog, [&] {
+    dialog.DetailsButton->Click();
+    HWND general = TabBoxHandle(dialog, 0);
+    const int length = GetWindowTextLengthW(general);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(general, text.data(), length + 1);
+    EXPECT_NE(text.find(L"Command line: \"C:\\Users\\J\u00fcrgen\\quorvel.exe\""), std::wstring::npos);
+    EXPECT_NE(text.find(L"Message: Cannot read C:\\Users\\J\u00fcrgen\\x"), std::wstring::npos);
+  });
+}
+
+// Alt with a tab's underlined letter selects that tab, from the OK button
+// and from a tab's text; the tab control then has the focus.
+TEST(ReportDialogWin32, AltAndATabsLetterSelectsTheTab) {
+  Report report = MakeReport();
+  ReportDialog dialog(report, "quorvel", false, false);
+  ShowAndRun(dialog, [&] {
+    dialog.DetailsButton->Click();
+    struct Case {
+      char letter;
+      int tab;
+    };
+    static constexpr Case kCases[] = {{'M', 2}, {'P', 3}, {'S', 1}, {'G', 0}};
+    for (bool from_text : {false, true}) {
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.letter << (from_text ? " from a tab's text" : " from OK"));
+        SetFocus(from_text ? TabBoxHandle(dialog, CurrentTab(dialog)) : forms::win32::Handle(dialog.OkButton));
+        HWND target = GetFocus();
+        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(c.letter, MAPVK_VK_TO_VSC)) << 16;
+        PostMessageW(target, WM_SYSKEYDOWN, VK_MENU, 1 | (1 << 29));
+        PostMessageW(target, WM_SYSKEYDOWN, c.letter, 1 | scan | (1 << 29));
+        PostMessageW(target, WM_SYSKEYUP, c.letter, 1 | scan | (1 << 29) | (1 << 30) | (1U << 31));
+        PostMessageW(target, WM_KEYUP, VK_MENU, 1 | (1 << 30) | (1U << 31));
+        forms::Application->ProcessMessages();
+        EXPECT_EQ(CurrentTab(dialog), c.tab);
+        EXPECT_TRUE(IsWindowVisible(TabBoxHandle(dialog, c.tab)));
+        EXPECT_EQ(GetFocus(), TabsHandle(dialog));
+      }
+    }
+    EXPECT_TRUE(dialog.Visible());
+  });
+}
+
 TEST(ReportDialogWin32, EnterAndEscapeActAsOkWhereverTheFocusIs) {
   struct Case {
     const char* name;
@@ -191,6 +275,73 @@ TEST(ReportDialogWin32, CopyBoxAndRestartAreTheChoices) {
   });
   EXPECT_TRUE(dialog.CopyChecked());
   EXPECT_TRUE(dialog.RestartPressed());
+}
+
+// Another window, on a thread of its own, holding the clipboard open for
+// longer than the clipboard is tried.
+class ClipboardHolder final {
+public:
+  ClipboardHolder()
+      : thread_([this] {
+          HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+          opened_ = owner != nullptr && OpenClipboard(owner);
+          ready_ = true;
+          while (opened_ && !release_) Sleep(5);
+          if (opened_) CloseClipboard();
+          if (owner != nullptr) DestroyWindow(owner);
+        }) {
+    while (!ready_) Sleep(1);
+  }
+  ~ClipboardHolder() {
+    release_ = true;
+    thread_.join();
+  }
+  ClipboardHolder(const ClipboardHolder&) = delete;
+  ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+  bool Opened() const { return opened_; }
+
+private:
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> release_{false};
+  std::thread thread_;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The copy box ticked and OK pressed: the report goes on the clipboard, and
+// where another program holds the clipboard all along, the logged report
+// says that the copy could not be made.
+TEST(ReportActionWin32, ACopyThatCouldNotBeMadeIsSaidInTheLoggedReport) {
+  const std::string log = "reportaction_clipboard_test.elf";
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "clipboard held" : "clipboard free");
+    std::remove(log.c_str());
+    ReportAction action;
+    action.Current().title = "quorvel";
+    action.Current().log_path = [log] { return log; };
+    action.SetOnDialogShown([](ReportDialog& dialog) {
+      dialog.CopyBox->SetChecked(true);
+      dialog.OkButton->Click();
+    });
+    Report report = MakeReport();
+    std::unique_ptr<ClipboardHolder> holder;
+    if (held) {
+      holder = std::make_unique<ClipboardHolder>();
+      ASSERT_TRUE(holder->Opened());
+    }
+    action.ShowAndLog(report);
+    holder.reset();
+    const std::string logged = FileText(log);
+    EXPECT_NE(logged.find("Message: port failed"), std::string::npos);
+    EXPECT_EQ(logged.find("could not be copied to the clipboard") != std::string::npos, held);
+  }
+  std::remove(log.c_str());
 }
 
 }  // namespace

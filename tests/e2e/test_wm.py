@@ -1,5 +1,12 @@
-"""The windows under a real window manager (openbox), which is handed each
-window's geometry once and then owns it with the user.
+"""The windows under a real window manager, which is handed each window's
+geometry once and then owns it with the user.
+
+The manager and the screen's resolution come from the environment (ctest
+gives each entry its own): QUORVEL_E2E_WM (openbox, xfwm4, icewm, fluxbox;
+openbox when unset), QUORVEL_E2E_DPI (Xvfb -dpi and Xft.dpi, 96 when unset)
+and QUORVEL_E2E_SCALE (QT_SCALE_FACTOR, none when unset). The screen is
+1280x1024 96-dpi pixels at every scale (1920x1536 at 144 dpi), and every
+size and place below is the 96-dpi one scaled and rounded once.
 
 - Each dialog and help window, opened and closed ROUNDS times in each way of
   closing it has, first without and then with a drag of its title bar
@@ -10,7 +17,10 @@ window's geometry once and then owns it with the user.
   and keep a size the user gave them when they are then moved.
 - The fixed dialogs ask for neither a minimize nor a maximize box and cannot
   be resized or maximized; dialogs are transient for the window they were
-  opened from; the wait window has no frame at all.
+  opened from; the wait window has no frame at all and is centred by its
+  own size.
+- The main window at its designed place and size; only the main window on
+  the task bar; a modal dialog minimized comes back with its owner.
 """
 
 import os
@@ -23,14 +33,28 @@ import quorvel_e2e as e2e  # noqa: E402
 from quorvel_app import Quorvel  # noqa: E402
 
 EXE = None
-SCREEN = (1280, 1024)
-ROUNDS = 20
+WM = os.environ.get("QUORVEL_E2E_WM") or "openbox"
+DPI = int(os.environ.get("QUORVEL_E2E_DPI") or 96)
+SCALE_FACTOR = float(os.environ["QUORVEL_E2E_SCALE"]) if os.environ.get("QUORVEL_E2E_SCALE") else None
+SCALE = DPI / 96 * (SCALE_FACTOR or 1)
+
+
+def scaled(v: float) -> int:
+    """A 96-dpi size or place on this screen, rounded once (half up)."""
+    return int(v * SCALE + 0.5)
+
+
+SCREEN = (scaled(1280), scaled(1024))
+ROUNDS = int(os.environ.get("QUORVEL_E2E_ROUNDS") or 20)
 DRAGS = [(40, 25), (-40, -25)]  # alternating, so the window stays on screen
 
 # _MOTIF_WM_HINTS bits
 MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 0x1, 0x2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x1, 0x8, 0x10
 MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x1, 0x20, 0x40
+
+# Windows whose layout table gives the outer size, frame included.
+OUTER_SIZES = {"alarms": (269, 303)}
 
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
@@ -48,7 +72,8 @@ WINDOWS = {
 
 class WindowManagerCase(unittest.TestCase):
     def setUp(self):
-        self.session = e2e.Session(present=range(1, 8))
+        self.session = e2e.Session(present=range(1, 8), width=SCREEN[0], height=SCREEN[1],
+                                   dpi=DPI, scale_factor=SCALE_FACTOR, wm=WM)
         self.addCleanup(self.session.close)
         self.app = Quorvel(self.session, EXE)
         self.display = self.session.display
@@ -71,6 +96,8 @@ class WindowManagerCase(unittest.TestCase):
             control, table, menu = buttons[way]
             self.app.click(control, wid=wid, table=table, menu=menu)
         elif way == "close_box":
+            if WM != "openbox":
+                self.skipTest(f"the close box is found in openbox's frame only, not {WM}'s")
             self.display.close_box(wid)
         elif way == "alt_f4":
             self.assertTrue(self.display.wait_active(wid), f"{title} is not active")
@@ -78,6 +105,16 @@ class WindowManagerCase(unittest.TestCase):
         else:
             raise ValueError(way)
         self.assertTrue(self.display.wait_closed(wid), f"{title} did not close by {way}")
+
+    def assertOuterSize(self, box, size, what):
+        self.assertEqual(box[2:], (scaled(size[0]), scaled(size[1])), f"outer size of {what}: {box}")
+
+    def work_area(self):
+        """The area the manager leaves to windows (a task bar's place taken off)."""
+        text = self.display.run(["xprop", "-root", "_NET_WORKAREA"], check=False).stdout
+        if "=" not in text:
+            return (0, 0, *SCREEN)
+        return tuple(int(v) for v in text.split("=")[1].split(",")[:4])
 
     def assertCentred(self, box, what):
         x, y, w, h = box
@@ -100,6 +137,8 @@ class Reopening(WindowManagerCase):
             if first is None:
                 first = box
                 self.assertCentred(box, name)
+                if name in OUTER_SIZES:
+                    self.assertOuterSize(box, OUTER_SIZES[name], name)
             else:
                 self.assertEqual(box[2:], first[2:], f"size of {name} at {at}")
                 self.assertEqual(box[:2], left_at, f"place of {name} at {at}")
@@ -139,7 +178,7 @@ class SizeableWindows(WindowManagerCase):
         maximized = self.display.settled_outer(wid, changed_from=before)
         self.assertIsNotNone(maximized, f"{what} did not maximize")
         self.assertTrue(MAXIMIZED <= self.display.atoms(wid, "_NET_WM_STATE"), f"{what}: state")
-        self.assertEqual(maximized, (0, 0, *SCREEN), f"{what} does not fill the screen")
+        self.assertEqual(maximized, self.work_area(), f"{what} does not fill the screen")
         self.display.double_click(*self.display.title_point(wid))
         restored = self.display.settled_outer(wid, changed_from=maximized)
         self.assertEqual(restored, before, f"{what} did not come back as it was")
@@ -237,9 +276,67 @@ class Hints(WindowManagerCase):
         self.assertEqual(self.display.frame_extents(wait), (0, 0, 0, 0))
         flags, _, decorations = self.display.motif_hints(wait)
         self.assertTrue(flags & MWM_HINTS_DECORATIONS)
+        self.assertEqual(self.display.geometry(wait)[2:], (scaled(284), scaled(74)))
         self.assertEqual(decorations, 0)
         self.assertCentred(self.display.outer(wait), "wait window")
         self.assertTrue(self.display.wait_gone(L.WAIT_TITLE, timeout=4))
+
+
+class Desktop(WindowManagerCase):
+    """What differs from one desktop to the next: the main window's place and
+    size, the task bar, a minimized modal dialog."""
+
+    def test_main_window_at_its_designed_place_and_size(self):
+        box = self.display.settled_outer(self.app.main)
+        self.assertEqual(box, (scaled(605), scaled(242), scaled(474), scaled(471)))
+
+    def test_only_the_main_window_is_on_the_task_bar(self):
+        skip = "_NET_WM_STATE_SKIP_TASKBAR"
+        self.assertNotIn(skip, self.display.atoms(self.app.main, "_NET_WM_STATE"))
+        for name in ("comsetup", "help", "alarms", "alarmhelp"):
+            with self.subTest(name):
+                wid = self.open(name)
+                self.assertIn(skip, self.display.atoms(wid, "_NET_WM_STATE"), name)
+                if name == "alarms":
+                    self.alarms = wid
+                    continue  # Alarm Help is opened from it next
+                self.close(name, wid, "alt_f4")
+                if name == "alarmhelp":
+                    self.close("alarms", self.alarms, "alt_f4")
+                    self.alarms = None
+
+    def test_minimized_modal_dialog_comes_back_with_its_owner(self):
+        wid = self.open("alarms")
+        self.assertTrue(self.display.wait_active(wid), "Alarm Settings is not active")
+        if "_NET_WM_ACTION_MINIMIZE" not in self.display.atoms(wid, "_NET_WM_ALLOWED_ACTIONS"):
+            # xfwm4 offers no minimize for a window off the task bar (no
+            # box, the request refused): the dialog cannot go alone. The
+            # owner minimized (its box is still there to click) takes the
+            # dialog with it and brings it back.
+            self.display.run(["xdotool", "windowminimize", "--sync", str(self.app.main)])
+            self.assertTrue(self.display.wait_closed(self.app.main), "the main window was not minimized")
+            self.assertTrue(self.display.wait_closed(wid), "Alarm Settings stayed without its owner")
+            self.display.run(["xdotool", "windowactivate", str(self.app.main)], check=False)
+            self.assertTrue(self.display.wait_active(wid),
+                            "the main window came back without its modal dialog")
+            self.assertTrue(self.display.viewable(wid))
+            self.close("alarms", wid, "alt_f4")
+            self.open("comsetup")
+            return
+        # As its minimize box does: the iconic state asked of the manager.
+        self.display.run(["xdotool", "windowminimize", "--sync", str(wid)])
+        self.assertTrue(self.display.wait_closed(wid), "Alarm Settings was not minimized")
+        # The main window, which takes no input while the dialog is open,
+        # goes with it: the one task-bar entry left is its way back.
+        self.assertTrue(self.display.wait_closed(self.app.main), "the main window stayed alone")
+        # As a click on the main window's task-bar entry does.
+        self.display.run(["xdotool", "windowactivate", str(self.app.main)], check=False)
+        self.assertTrue(self.display.wait_active(wid),
+                        "the main window came back without its modal dialog")
+        self.assertTrue(self.display.viewable(wid))
+        # And the dialog still closes, handing the main window its input back.
+        self.close("alarms", wid, "alt_f4")
+        self.open("comsetup")
 
 
 if __name__ == "__main__":

@@ -130,23 +130,33 @@ TEST_F(Behaviour, KeysPressWhatTheRulesSayAtOnce) {
   }
 }
 
-// The edit box's limit: typing and pasting stop at MaxLength, text that was
-// there already stays whole.
+// The edit box's limit: typing and pasting stop at MaxLength, over a
+// selection too, text that was there already stays whole, and a deletion is
+// never refused.
 TEST_F(Behaviour, EditBoxLimitHoldsForTypingAndPasting) {
   struct Case {
     const char* name;
     const char* before;
     int max_length;
+    int selected;  // characters selected at the end (Shift+Left) first
     const char* typed;
     const char* pasted;
     const char* after;
   };
   const Case kCases[] = {
-      {"typing stops at the limit", "", 8, "123456789", "", "12345678"},
-      {"a paste is cut to what fits", "123", 8, "", "abcdefghij", "123abcde"},
-      {"no limit", "", 0, "1234567890", "", "1234567890"},
-      {"longer text stays, typing adds nothing", "1234567890", 8, "x", "", "1234567890"},
-      {"longer text stays, a paste adds nothing", "1234567890", 8, "", "yz", "1234567890"},
+      {"typing stops at the limit", "", 8, 0, "123456789", "", "12345678"},
+      {"a paste is cut to what fits", "123", 8, 0, "", "abcdefghij", "123abcde"},
+      {"no limit", "", 0, 0, "1234567890", "", "1234567890"},
+      {"longer text stays, typing adds nothing", "1234567890", 8, 0, "x", "", "1234567890"},
+      {"longer text stays, a paste adds nothing", "1234567890", 8, 0, "", "yz", "1234567890"},
+      {"full, typing over a selection is taken", "12345678", 8, 1, "x", "", "1234567x"},
+      {"longer text, typing over a selection that leaves it longer is refused", "1234567890", 8, 1, "x",
+       "", "1234567890"},
+      {"longer text, typing over a selection that leaves it at the limit", "1234567890", 8, 3, "x", "",
+       "1234567x"},
+      {"longer text, a paste over a selection is cut to what fits", "1234567890", 8, 4, "", "abcdef",
+       "123456ab"},
+      {"longer text, a deletion is taken", "1234567890", 8, 1, "\b", "", "123456789"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +166,12 @@ TEST_F(Behaviour, EditBoxLimitHoldsForTypingAndPasting) {
     ASSERT_TRUE(driver->ShowActive(form.get()));
     edit->SetFocus();
     driver->Pump();
-    if (*c.typed != '\0') driver->Type(form.get(), c.typed);
+    for (int i = 0; i < c.selected; ++i) driver->Press(form.get(), {.key = Key::kLeft, .shift = true});
+    if (std::string(c.typed) == "\b") {
+      driver->Press(form.get(), {.key = Key::kBackspace});
+    } else if (*c.typed != '\0') {
+      driver->Type(form.get(), c.typed);
+    }
     if (*c.pasted != '\0') driver->Paste(edit, c.pasted);
     EXPECT_EQ(edit->Text(), c.after);
   }

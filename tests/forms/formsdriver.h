@@ -13,7 +13,7 @@
 
 namespace quorvel::forms::test {
 
-enum class Key { kEnter, kEscape, kTab, kLetter };
+enum class Key { kEnter, kEscape, kTab, kLeft, kBackspace, kLetter };
 
 struct KeyPress {
   Key key = Key::kLetter;

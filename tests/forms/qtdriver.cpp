@@ -20,6 +20,10 @@ Qt::Key QtKey(const KeyPress& key) {
       return Qt::Key_Escape;
     case Key::kTab:
       return Qt::Key_Tab;
+    case Key::kLeft:
+      return Qt::Key_Left;
+    case Key::kBackspace:
+      return Qt::Key_Backspace;
     case Key::kLetter:
       break;
   }

@@ -1,4 +1,5 @@
 // The form layer's shared rules, as plain functions: no window needed.
+#include "forms/accessiblename.h"
 #include "forms/editlimit.h"
 #include "forms/mnemonic.h"
 #include "forms/placement.h"
@@ -79,6 +80,28 @@ TEST(EditLimitRule, NativeLimitNeverBelowTheTextAlreadyInTheBox) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.max_length << " with " << c.length);
     EXPECT_EQ(NativeEditLimit(c.max_length, c.length, kNoLimit), c.native);
+  }
+}
+
+TEST(EditLimitRule, AnInsertionGoesInOnlyAsFarAsTheTextStaysWithinTheLimit) {
+  struct Case {
+    const char* name;
+    int max_length, length, selected, inserting, taken;
+  };
+  const Case kCases[] = {
+      {"no limit", 0, 20, 0, 5, 5},
+      {"fits whole", 8, 3, 0, 5, 5},
+      {"a paste cut to what fits", 8, 3, 0, 10, 5},
+      {"full: refused", 8, 8, 0, 1, 0},
+      {"full, over a selection", 8, 8, 1, 1, 1},
+      {"longer text, over a selection that leaves it longer", 8, 10, 1, 1, 0},
+      {"longer text, over a selection that leaves it at the limit", 8, 10, 3, 1, 1},
+      {"longer text, a paste over a selection cut", 8, 10, 4, 6, 2},
+      {"a deletion is never refused", 8, 10, 2, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InsertionThatFits(c.max_length, c.length, c.selected, c.inserting), c.taken);
   }
 }
 
@@ -212,6 +235,36 @@ TEST(RadioLayoutRule, MarginsScaleWithTheScreensDpi) {
     SCOPED_TRACE(std::to_string(c.dpi) + " dpi, item " + std::to_string(c.index));
     EXPECT_EQ(RadioItemBounds(c.group, c.text_height, 4, c.index, c.dpi), c.expected);
   }
+}
+
+TEST(AccessibleNameRule, LabelCaptionWithoutMarksAndEndingColon) {
+  struct Case {
+    const char* caption;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"Low:", "Low"},
+      {"High:", "High"},
+      {"COMPORT SETUP HELP", "COMPORT SETUP HELP"},
+      {"  Level : ", "Level"},      // blanks around it go, the inner ones stay
+      {"Fish && &Chips:", "Fish & Chips"},
+      {"&Port", "Port"},
+      {"Ratio 1:2", "Ratio 1:2"},   // only the colon that ends it
+      {"Trailing&", "Trailing"},
+      {":", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(NameFromLabelCaption(c.caption), c.name);
+  }
+}
+
+TEST(AccessibleNameRule, OnlyACaptionWithSomethingToSayIsAnnounced) {
+  EXPECT_TRUE(AnnouncedCaption("  Enter Alarm Settings First!"));
+  EXPECT_TRUE(AnnouncedCaption("x"));
+  EXPECT_FALSE(AnnouncedCaption(" "));
+  EXPECT_FALSE(AnnouncedCaption(""));
 }
 
 }  // namespace

@@ -47,6 +47,20 @@ void PressKey(UINT vk, bool shift = false) {
   SetKeyboardState(saved);
 }
 
+// Adds the number of the program's window properties of hwnd (named
+// "quorvel.*"; Wine keeps some of its own on a top-level window) to
+// *counter (an int).
+BOOL CALLBACK CountProperties(HWND hwnd, LPARAM counter) {
+  EnumPropsExW(
+      hwnd,
+      [](HWND, LPWSTR name, HANDLE, ULONG_PTR n) -> BOOL {
+        if (!IS_INTRESOURCE(name) && wcsncmp(name, L"quorvel.", 8) == 0) ++*reinterpret_cast<int*>(n);
+        return TRUE;
+      },
+      counter);
+  return TRUE;
+}
+
 RECT WindowRect(const TForm& form) {
   RECT outer;
   GetWindowRect(win32::FormHandle(&form), &outer);
@@ -593,6 +607,40 @@ TEST_F(Win32Port, EveryClickOfAQuickPairPressesTheButton) {
   PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   Application->ProcessMessages();
   EXPECT_EQ(clicks, 2);
+}
+
+// The port finds the object behind a window in the window's own data, never
+// through window properties of its own (an atom search on every message, and under
+// Wine a call to its server): no window of a form carries one, and the
+// notifications of every kind of control still reach it.
+TEST_F(Win32Port, NoWindowOfAFormCarriesAProperty) {
+  auto* button = new TButton(form.get());
+  button->SetBounds(8, 8, 80, 25);
+  auto* group = new TRadioGroup(form.get());
+  group->SetBounds(8, 40, 120, 90);
+  group->SetItems({"one", "two"});
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(140, 8, 60, 21);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  ASSERT_TRUE(ShowActive(*form));
+  int properties = 0;
+  HWND top = win32::FormHandle(form.get());
+  CountProperties(top, reinterpret_cast<LPARAM>(&properties));
+  EnumChildWindows(top, &CountProperties, reinterpret_cast<LPARAM>(&properties));
+  EXPECT_EQ(properties, 0);
+  // Later controls lie above earlier ones.
+  EXPECT_EQ(GetTopWindow(top), win32::Handle(edit));
+  EXPECT_EQ(GetWindow(win32::Handle(edit), GW_HWNDNEXT), win32::Handle(group));
+  EXPECT_EQ(GetWindow(win32::Handle(group), GW_HWNDNEXT), win32::Handle(button));
+  SendMessageW(win32::Handle(button), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  SendMessageW(win32::ItemHandle(group, 1), BM_CLICK, 0, 0);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  edit->SetText("12");
+  EXPECT_GE(changes, 1);
 }
 
 TEST_F(Win32Port, NoExceptionCrossesAWindowProcedure) {

@@ -24,6 +24,10 @@ UINT VirtualKey(const KeyPress& key) {
       return VK_ESCAPE;
     case Key::kTab:
       return VK_TAB;
+    case Key::kLeft:
+      return VK_LEFT;
+    case Key::kBackspace:
+      return VK_BACK;
     case Key::kLetter:
       break;
   }

@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QMargins>
+#include <QMarginsF>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QSize>
+#include <QSizeF>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +35,8 @@ namespace qt {
 class NativeApp;
 // A form's top-level widget, handing its events to the form.
 class FormWindow;
+// The command line handed to the QApplication (displaychoice.h).
+class PlatformArguments;
 
 // Applies font and font color to a widget (color as window text, text and
 // button text, so every kind of control shows it).
@@ -45,6 +50,7 @@ void TagForm(QWidget* window, TForm* form);
 }  // namespace qt
 
 struct TApplication::Impl {
+  std::unique_ptr<qt::PlatformArguments> arguments;  // outlives app, which keeps them
   std::unique_ptr<qt::NativeApp> app;
   ~Impl();
 };
@@ -54,8 +60,14 @@ struct TForm::Impl {
   QWidget* client = nullptr;         // child of window
   std::optional<QSize> outer_size;
   std::optional<QPoint> designed_position;
-  std::optional<QPoint> left_at;  // outer top-left when last hidden, as the screen had it
-  std::optional<TMargins> frame;  // the frame the window system said it puts around the window
+  // Outer top-left when last hidden, as the screen had it, and the frame the
+  // window system said it puts around the window: logical pixels, with the
+  // fraction a scale factor leaves (x11frame.h).
+  std::optional<QPointF> left_at;
+  std::optional<QMarginsF> frame;
+  std::optional<QSizeF> left_size;
+  QPointF client_at;  // where the client area was last placed, in root coordinates  // the client size when last hidden, as the screen had it
+  bool frame_planned = false;  // the first showing was planned with the manager's own answer
   std::optional<QSize> normal_size;  // the size to restore to, when last hidden maximized
   bool shown_before = false;
   QPointer<QWidget> active_control;

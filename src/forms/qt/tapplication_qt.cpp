@@ -1,5 +1,6 @@
 #include "forms/tapplication.h"
 
+#include "forms/qt/displaychoice.h"
 #include "forms/qt/fontfaces.h"
 #include "forms/title.h"
 #include "forms/qt/impl.h"
@@ -189,7 +190,9 @@ QApplication* NativeApplication() {
 TApplication::Impl::~Impl() = default;
 
 TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
-  impl_->app = std::make_unique<qt::NativeApp>(argc, argv);
+  // The platform is chosen here, not by Qt's session heuristics (displaychoice.h).
+  impl_->arguments = std::make_unique<qt::PlatformArguments>(argc, argv, qt::ChooseDisplay(qt::ReadDisplayEnvironment()));
+  impl_->app = std::make_unique<qt::NativeApp>(impl_->arguments->argc(), impl_->arguments->argv());
   Application = this;
   // The main form's closing ends Run(); Qt must not quit on its own, e.g.
   // while the crash reporter's dialog is the only window left.

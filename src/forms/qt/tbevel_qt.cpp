@@ -1,5 +1,6 @@
 #include "forms/tbevel.h"
 
+#include "forms/qt/accessibility.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 
@@ -35,6 +36,7 @@ TBevel::TBevel(TForm* form) : TControl(form) {
   auto* bevel = new BevelWidget(qt::Client(form));
   impl_ = std::make_unique<Impl>(bevel);
   qt::Tag(bevel, this);
+  qt::MarkDecoration(bevel);
   bevel->setFrameStyle(QFrame::NoFrame);
   bevel->setFocusPolicy(Qt::NoFocus);
   bevel->setAttribute(Qt::WA_TransparentForMouseEvents);

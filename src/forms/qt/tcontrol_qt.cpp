@@ -3,7 +3,9 @@
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 #include "forms/tform.h"
+#include "forms/tlabel.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QVariant>
 
@@ -94,5 +96,14 @@ bool TControl::Focused() const {
 }
 
 void TControl::SetFocus() { impl_->widget->setFocus(Qt::OtherFocusReason); }
+
+void TControl::ApplyAccessibleText() {
+  QWidget* widget = impl_->widget;
+  widget->setAccessibleName(QString::fromStdString(AccessibleName()));
+  widget->setAccessibleDescription(QString::fromStdString(AccessibleDescription()));
+  // The buddy makes Qt report the pair as label and labelled; the label
+  // shows no mnemonic, so it takes no shortcut from it.
+  if (auto* label = qobject_cast<QLabel*>(qt::Widget(NamingLabel()))) label->setBuddy(widget);
+}
 
 }  // namespace quorvel::forms

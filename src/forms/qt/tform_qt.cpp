@@ -1,8 +1,10 @@
 #include "forms/tform.h"
 
 #include "forms/placement.h"
+#include "forms/qt/accessibility.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
+#include "forms/qt/nativeapp.h"
 #include "forms/qt/x11frame.h"
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
@@ -17,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel::forms {
 
@@ -36,6 +39,7 @@ public:
   void setVisible(bool visible) override;
 
 protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -84,12 +88,35 @@ void LayoutAreas(const TForm* form) {
   d.client->setGeometry(0, menu_height, width, std::max(d.window->height() - menu_height, 0));
 }
 
+// The frame around the window in logical pixels (with fractions on X11):
+// reported by the window system where it does, the one the manager said it
+// would add before the window was mapped, else the classic one. A window
+// without a border has none, whatever a manager would answer for a framed
+// window.
+QMarginsF FrameOf(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  const QWidget* w = d.window;
+  if (qt::OnX11()) {
+    if (w->isVisible()) {
+      if (const std::optional<QMarginsF> reported = qt::ReportedFrame(w)) return *reported;
+    }
+    if (form->BorderStyle() == bsNone) return {};
+    if (d.frame) return *d.frame;
+  } else if (PlatformReportsFrames() && w->isVisible() && w->windowHandle() != nullptr) {
+    const QMargins reported = w->windowHandle()->frameMargins();
+    if (!reported.isNull()) return QMarginsF(reported);
+  }
+  const TMargins m = ClassicMargins(form->BorderStyle());
+  return QMarginsF(m.left, m.top, m.right, m.bottom);
+}
+
 void ApplyOuterSize(const TForm* form) {
   const TForm::Impl& d = form->Native();
   if (!d.outer_size) return;
-  const TMargins m = form->OuterMargins();
-  ResizeWindow(d.window, form->BorderStyle() == bsDialog, d.outer_size->width() - m.left - m.right,
-               d.outer_size->height() - m.top - m.bottom);
+  const QMarginsF m = FrameOf(form);
+  ResizeWindow(d.window, form->BorderStyle() == bsDialog,
+               static_cast<int>(std::lround(d.outer_size->width() - m.left() - m.right())),
+               static_cast<int>(std::lround(d.outer_size->height() - m.top() - m.bottom())));
   LayoutAreas(form);
 }
 
@@ -118,28 +145,57 @@ void ApplyWindowFlags(const TForm* form) {
   if (was_visible) window->show();
 }
 
+// The client size the window is to have on the screen: the one it was left
+// with, else the one its outer size leaves inside the frame (with the
+// fraction a scale factor leaves), else the widget's own.
+QSizeF WantedClientSize(const TForm* form) {
+  const TForm::Impl& d = form->Native();
+  if (d.left_size) return *d.left_size;
+  if (d.outer_size) {
+    // Whole device pixels for the outer size and the frame, so that the two
+    // add up to the outer size scaled and rounded once.
+    const double scale = qt::OnX11() ? qt::Scale(d.window) : 1.0;
+    auto device = [scale](double logical) { return static_cast<double>(std::lround(logical * scale)); };
+    const QMarginsF m = FrameOf(form);
+    return QSizeF((device(d.outer_size->width()) - device(m.left() + m.right())) / scale,
+                  (device(d.outer_size->height()) - device(m.top() + m.bottom())) / scale);
+  }
+  return QSizeF(d.window->size());
+}
+
 // Places the frame's top-left corner. On X11 the client's own position is
 // handed over (static gravity: the manager puts the client exactly there and
 // its frame around it), worked out from the frame the manager reported or
 // said it would add; Qt's frame-inclusive move would use a frame it does
-// not know yet before the first mapping.
+// not know yet before the first mapping. The place is worked out in the
+// screen's device pixels, so that centring puts the odd pixel where the rule
+// says and a place left is asked for again to the pixel.
 void PlaceWindow(const TForm* form) {
   TForm::Impl& d = form->Native();
+  const bool x11 = qt::OnX11();
+  const double scale = x11 ? qt::Scale(d.window) : 1.0;
+  auto device = [scale](double logical) { return static_cast<int>(std::lround(logical * scale)); };
+  const QMarginsF m = FrameOf(form);
   TPlacement placement;
-  if (d.left_at) placement.left_at = TPoint{d.left_at->x(), d.left_at->y()};
+  if (d.left_at) placement.left_at = TPoint{device(d.left_at->x()), device(d.left_at->y())};
   if (d.designed_position) {
-    placement.designed = TPoint{d.designed_position->x(), d.designed_position->y()};
+    placement.designed = TPoint{device(d.designed_position->x()), device(d.designed_position->y())};
   }
   if (!placement.left_at && !placement.designed) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
     // Centred on the whole screen, frame included.
-    const QRect area = screen->geometry();
-    const TMargins m = form->OuterMargins();
-    placement.area = {area.x(), area.y(), area.width(), area.height()};
-    placement.outer = {d.window->width() + m.left + m.right, d.window->height() + m.top + m.bottom};
+    std::optional<QRectF> area = x11 ? qt::ScreenArea(d.window) : std::nullopt;
+    if (!area) {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (screen == nullptr) return;
+      area = QRectF(screen->geometry());
+    }
+    const QSizeF client = WantedClientSize(form);
+    placement.area = {device(area->x()), device(area->y()), device(area->width()), device(area->height())};
+    placement.outer = {device(client.width() + m.left() + m.right()),
+                       device(client.height() + m.top() + m.bottom())};
   }
-  const TPoint at = PlaceForShowing(placement);
+  const TPoint at_device = PlaceForShowing(placement);
+  const QPointF at(at_device.x / scale, at_device.y / scale);
   // A window left maximized comes back maximized over its normal box, which
   // the manager then restores it to: the normal box is what is asked for.
   constexpr Qt::WindowStates kEnlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -147,12 +203,16 @@ void PlaceWindow(const TForm* form) {
   const bool enlarged = (states & kEnlarged) != Qt::WindowStates{};
   if (enlarged) d.window->setWindowState(states & ~kEnlarged);
   const QSize size = enlarged && d.normal_size ? *d.normal_size : d.window->size();
-  if (qt::OnX11()) {
-    const TMargins m = form->OuterMargins();
-    d.window->setGeometry(at.x + m.left, at.y + m.top, size.width(), size.height());
+  if (x11) {
+    const QPointF client(at.x() + m.left(), at.y() + m.top());
+    // Qt keeps its own, whole-pixel copy of the place; the server is told
+    // the exact one.
+    d.window->setGeometry(QRect(client.toPoint(), size));
+    qt::MoveClient(d.window, client);
+    d.client_at = client;
   } else {
     d.window->resize(size);
-    d.window->move(at.x, at.y);
+    d.window->move(at.toPoint());
   }
   if (enlarged) d.window->setWindowState(states);
 }
@@ -161,9 +221,28 @@ void PlaceWindow(const TForm* form) {
 // client size an outer size asks for, then the place.
 void PlanFirstShowing(const TForm* form) {
   TForm::Impl& d = form->Native();
-  if (qt::OnX11()) {
+  if (qt::OnX11() && form->BorderStyle() != bsNone) {
     if (auto frame = qt::RequestFrame(d.window)) d.frame = frame;
+    d.frame_planned = d.frame.has_value();
+  } else {
+    d.frame_planned = true;
   }
+  if (d.outer_size) ApplyOuterSize(form);
+  PlaceWindow(form);
+}
+
+// Right after the first mapping of a window whose manager did not say in
+// time which frame it would add: the frame it has put around the window,
+// once it has framed it; size and place are planned again with that frame,
+// before the window is first drawn (its first paint waits for the event
+// loop).
+void CorrectFirstShowing(const TForm* form) {
+  TForm::Impl& d = form->Native();
+  if (d.frame_planned) return;
+  d.frame_planned = true;
+  const std::optional<QMarginsF> frame = qt::AwaitFrame(d.window);
+  if (!frame || (d.frame && *frame == *d.frame)) return;
+  d.frame = frame;
   if (d.outer_size) ApplyOuterSize(form);
   PlaceWindow(form);
 }
@@ -174,31 +253,34 @@ void PlanFirstShowing(const TForm* form) {
 void RememberPlace(const TForm* form) {
   TForm::Impl& d = form->Native();
   d.normal_size.reset();
+  d.left_size.reset();
   if (d.window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
     // Where it goes when restored (Qt keeps the box from before), with the
     // frame of a normal window.
     const QRect normal = d.window->normalGeometry();
     if (!normal.isValid()) return;
-    const TMargins m = d.frame.value_or(ClassicMargins(form->BorderStyle()));
-    d.left_at = qt::OnX11() ? normal.topLeft() - QPoint(m.left, m.top) : normal.topLeft();
+    const TMargins classic = ClassicMargins(form->BorderStyle());
+    const QMarginsF m = d.frame.value_or(QMarginsF(classic.left, classic.top, classic.right, classic.bottom));
+    d.left_at = qt::OnX11() ? QPointF(normal.topLeft()) - QPointF(m.left(), m.top()) : QPointF(normal.topLeft());
     d.normal_size = normal.size();
     return;
   }
   if (qt::OnX11()) {
-    const std::optional<TPoint> origin = qt::ClientOrigin(d.window);
+    const std::optional<QPointF> origin = qt::ClientOrigin(d.window);
     if (!origin) return;  // never mapped: the planned place stands
-    const std::optional<TMargins> frame = qt::ReportedFrame(d.window);
+    d.left_size = qt::ClientSize(d.window);
+    const std::optional<QMarginsF> frame = qt::ReportedFrame(d.window);
     if (frame) {
-      d.frame = frame;
-      d.left_at = QPoint(origin->x - frame->left, origin->y - frame->top);
+      if (form->BorderStyle() != bsNone) d.frame = frame;
+      d.left_at = QPointF(origin->x() - frame->left(), origin->y() - frame->top());
     } else if (!qt::HasWindowManager()) {
-      d.left_at = QPoint(origin->x, origin->y);
+      d.left_at = *origin;
     }
     // Mapped but not framed yet: the manager has not placed it; the place
     // asked for stands.
     return;
   }
-  d.left_at = d.window->pos();
+  d.left_at = QPointF(d.window->pos());
 }
 
 // The window a dialog belongs to: the one it was opened from (the window
@@ -206,7 +288,7 @@ void RememberPlace(const TForm* form) {
 // the main window.
 QWidget* OwnerWindow(const TForm* form) {
   const TForm::Impl& d = form->Native();
-  if (IsMainForm(form) || Application == nullptr) return nullptr;
+  if (IsMainForm(form) || form->Standalone() || Application == nullptr) return nullptr;
   auto usable = [&](const QWidget* w) {
     return w != nullptr && w != d.window && w->isVisible() && qt::FormOf(w) != nullptr &&
            w->window() == w;
@@ -248,6 +330,36 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   } else {
     event->accept();
   }
+}
+
+// A window that a modal showing blocks and that comes back to the screen or
+// becomes active (its task-bar entry clicked, say) brings the modal window
+// back with it, out of the minimized state some managers leave it in: the
+// blocked window takes no input, so the modal one must be findable.
+//
+// A modal window minimized by its own box takes the window it blocks with it,
+// as the window system does for an application's windows (some managers
+// minimize the dialog alone and leave its owner taking no input): so the
+// owner's task-bar entry brings both back.
+bool FormWindow::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::WindowStateChange && isMinimized() && Application != nullptr &&
+      Application->ModalForm() == form_) {
+    TForm* main = Application->MainForm();
+    QWidget* owner = main != nullptr ? Window(main) : nullptr;
+    if (owner != nullptr && owner != this && owner->isVisible() && !owner->isMinimized()) owner->showMinimized();
+  }
+  if ((type == QEvent::WindowActivate || type == QEvent::WindowStateChange) && !isMinimized() &&
+      isVisible() && BlockedByModal(this)) {
+    QWidget* modal = Window(Application->ModalForm());
+    if (modal != nullptr && modal->isVisible()) {
+      if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+      modal->raise();
+      modal->activateWindow();
+    }
+  }
+  return result;
 }
 
 void FormWindow::setVisible(bool visible) {
@@ -295,6 +407,7 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
   impl_->window = new qt::FormWindow(this);
   impl_->window->setAttribute(Qt::WA_QuitOnClose, false);
   qt::TagForm(impl_->window, this);
+  qt::RefreshAccessible(impl_->window);
   impl_->client = new QWidget(impl_->window);
   impl_->client->show();
   if (Application != nullptr) {
@@ -353,31 +466,24 @@ void TForm::SetOuterSize(int width, int height) {
 
 TRect TForm::OuterBounds() const {
   const QWidget* w = impl_->window;
-  const TMargins m = OuterMargins();
-  QPoint at = w->pos();
+  const QMarginsF m = FrameOf(this);
+  QPointF at = w->pos();
+  QSizeF size = w->size();
   if (w->isVisible()) {
-    if (const std::optional<TPoint> origin = qt::ClientOrigin(w)) {
-      at = QPoint(origin->x - m.left, origin->y - m.top);
+    if (const std::optional<QPointF> origin = qt::ClientOrigin(w)) {
+      at = QPointF(origin->x() - m.left(), origin->y() - m.top());
+      size = qt::ClientSize(w).value_or(size);
     }
   }
-  return {at.x(), at.y(), w->width() + m.left + m.right, w->height() + m.top + m.bottom};
+  auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  return {whole(at.x()), whole(at.y()), whole(size.width() + m.left() + m.right()),
+          whole(size.height() + m.top() + m.bottom())};
 }
 
 TMargins TForm::OuterMargins() const {
-  const QWidget* w = impl_->window;
-  if (qt::OnX11()) {
-    if (w->isVisible()) {
-      if (const std::optional<TMargins> reported = qt::ReportedFrame(w)) return *reported;
-    }
-    return impl_->frame.value_or(ClassicMargins(border_style_));
-  }
-  if (PlatformReportsFrames() && w->isVisible() && w->windowHandle() != nullptr) {
-    const QMargins reported = w->windowHandle()->frameMargins();
-    if (!reported.isNull()) {
-      return {reported.left(), reported.top(), reported.right(), reported.bottom()};
-    }
-  }
-  return ClassicMargins(border_style_);
+  const QMarginsF m = FrameOf(this);
+  auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  return {whole(m.left()), whole(m.top()), whole(m.right()), whole(m.bottom())};
 }
 
 void TForm::SetDesignedPosition(int left, int top) {
@@ -412,12 +518,32 @@ void TForm::Show() {
       window->winId();
       window->windowHandle()->setTransientParent(owner->windowHandle());
     }
-    if (impl_->shown_before) {
-      PlaceWindow(this);
-    } else {
+    // One task-bar entry for the program, the main window's: the others
+    // stay off it (asked anew at every mapping; managers drop the state of
+    // a window that goes away).
+    if (!IsMainForm(this)) qt::SetSkipTaskbar(window);
+    if (qt::OnX11()) {
+      // Under a scale factor Qt asks the manager for a resize step of a
+      // whole logical pixel from a base size of -1 logical pixel, which some
+      // managers (fluxbox) turn into a window 65535 pixels wide. No base.
+      window->winId();
+      window->windowHandle()->setBaseSize(QSize(0, 0));
+    }
+    const bool first = !impl_->shown_before;
+    if (first) {
       PlanFirstShowing(this);
+    } else {
+      PlaceWindow(this);
     }
     window->show();
+    if (first) CorrectFirstShowing(this);
+    if (qt::OnX11() && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      // Qt hands the server its own whole-pixel copy of the place as it maps
+      // the window: the exact one follows (the manager takes both in order,
+      // before it shows the window).
+      qt::MoveClient(window, impl_->client_at);
+      qt::ResizeClient(window, WantedClientSize(this));
+    }
     // Qt names the owner (WM_TRANSIENT_FOR) only for windows of its dialog
     // types, and clears it for others as it maps them; a sizeable dialog is
     // a plain window to Qt and is named here, right after the map request
@@ -452,10 +578,12 @@ void TForm::Close() {
 void TForm::BeginNativeModal() {
   impl_->activate_after_modal = QApplication::activeWindow();
   impl_->window->setWindowModality(Qt::ApplicationModal);
+  qt::NotifyModalChanged(impl_->window);
 }
 
 void TForm::EndNativeModal() {
   impl_->window->setWindowModality(Qt::NonModal);
+  qt::NotifyModalChanged(impl_->window);
   QWidget* was_active = impl_->activate_after_modal;
   if (was_active != nullptr && was_active != impl_->window && was_active->isVisible()) {
     was_active->activateWindow();

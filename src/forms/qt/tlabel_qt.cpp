@@ -1,5 +1,7 @@
 #include "forms/tlabel.h"
 
+#include "forms/accessiblename.h"
+#include "forms/qt/accessibility.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 
@@ -29,11 +31,22 @@ TLabel::TLabel(TForm* form) : TControl(form) {
 std::string TLabel::Caption() const { return LabelOf(*impl_)->text().toStdString(); }
 
 void TLabel::SetCaption(const std::string& caption) {
-  LabelOf(*impl_)->setText(QString::fromStdString(caption));
+  QLabel* label = LabelOf(*impl_);
+  const QString text = QString::fromStdString(caption);
+  // QLabel reports the change of its text itself, but not a text set again.
+  const bool changes = label->text() != text;
+  label->setText(text);
+  CaptionChanged();
+  if (alert_ && AnnouncedCaption(caption)) qt::AnnounceAlert(label, changes);
 }
 
 bool TLabel::WordWrap() const { return LabelOf(*impl_)->wordWrap(); }
 
 void TLabel::SetWordWrap(bool wrap) { LabelOf(*impl_)->setWordWrap(wrap); }
+
+void TLabel::SetAlert(bool alert) {
+  alert_ = alert;
+  qt::MarkAlert(LabelOf(*impl_), alert);
+}
 
 }  // namespace quorvel::forms

@@ -34,12 +34,8 @@ FormWindow::~FormWindow() {
 }
 
 FormWindow* FormWindow::FromHandle(HWND hwnd) {
-  Window* window = Window::From(hwnd);
-  if (window == nullptr) return nullptr;
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  if (lstrcmpW(name, kFormClass) != 0) return nullptr;
-  return static_cast<FormWindow*>(window);
+  // Asked for every message the loop takes: no class name compared.
+  return dynamic_cast<FormWindow*>(Window::From(hwnd));
 }
 
 DWORD FormWindow::Style() const {
@@ -56,7 +52,16 @@ DWORD FormWindow::Style() const {
 }
 
 DWORD FormWindow::ExStyle() const {
-  return border_ == Border::kDialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0;
+  const DWORD app = app_window_ ? WS_EX_APPWINDOW : 0;
+  return app | (border_ == Border::kDialog ? WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE : 0);
+}
+
+void FormWindow::SetAppWindow(bool on) {
+  if (on == app_window_) return;
+  app_window_ = on;
+  SetWindowLongPtrW(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 std::wstring FormWindow::Caption() const { return WindowText(Handle()); }
@@ -332,6 +337,10 @@ bool FormWindow::KeyDown(const MSG& message) {
 
 bool FormWindow::PreTranslate(const MSG& message) {
   if (on_key_preview && on_key_preview(message)) return true;
+  if (message.message == WM_CHAR || message.message == WM_KEYDOWN) {
+    NativeControl* control = NativeControl::From(message.hwnd);
+    if (control != nullptr && control->Input(message)) return true;
+  }
   switch (message.message) {
     case WM_KEYDOWN:
       return LetterDown(message) || KeyDown(message);

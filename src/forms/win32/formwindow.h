@@ -71,6 +71,9 @@ public:
   void MenuChanged();
 
   void SetOwnerWindow(HWND owner);
+  // WS_EX_APPWINDOW: a task-bar button of its own while shown (set while
+  // hidden).
+  void SetAppWindow(bool on);
   HWND OwnerWindow() const;
 
   // Shows the window (placed by the rule above at a showing) and brings it
@@ -122,6 +125,7 @@ private:
   std::vector<NativeControl*> TabStops() const;
 
   Border border_ = Border::kSizeable;
+  bool app_window_ = false;
   COLORREF color_ = GetSysColor(COLOR_BTNFACE);
   MenuBar* menu_ = nullptr;
   // The size as last given: client or outer, 96-dpi pixels.

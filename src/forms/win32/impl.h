@@ -8,6 +8,7 @@
 #include "forms/tform.h"
 #include "forms/tmainmenu.h"
 #include "forms/ttimer.h"
+#include "forms/win32/accessibility.h"
 #include "forms/win32/applicationwindow.h"
 #include "forms/win32/formwindow.h"
 #include "forms/win32/menubar.h"
@@ -37,6 +38,9 @@ std::unique_ptr<TControl::Impl> MakeImpl(TForm* form, std::unique_ptr<NativeCont
 }  // namespace win32
 
 struct TApplication::Impl {
+  // First in, last out: every form and control clears its annotations
+  // while the service is still there.
+  std::unique_ptr<win32::AccessibilityAnnotations> annotations;
   std::unique_ptr<win32::ApplicationWindow> window;
 };
 
@@ -48,12 +52,14 @@ struct TForm::Impl {
   std::unique_ptr<win32::ModalDisabling> modal;
   HWND activate_after_modal = nullptr;
   bool first_main_showing = true;
+  bool annotated = false;  // its window carries an accessibility annotation
 };
 
 struct TControl::Impl {
   virtual ~Impl();
   std::unique_ptr<win32::NativeControl> control;
   win32::FormWindow* window = nullptr;  // the form's, which outlives the control
+  bool annotated = false;  // its windows carry accessibility annotations
 };
 
 struct TMainMenu::Impl {

@@ -56,6 +56,16 @@ void MessageLoop::WaitForMessage(DWORD timeout_ms) {
   MsgWaitForMultipleObjectsEx(0, nullptr, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+void MessageLoop::WaitAndDeliverOne() {
+  MSG message;
+  const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+  if (got == 0) {
+    g_quit_received = true;
+  } else if (got > 0) {
+    Deliver(message);
+  }
+}
+
 bool MessageLoop::QuitReceived() { return g_quit_received; }
 
 void MessageLoop::ClearQuit() { g_quit_received = false; }

@@ -6,8 +6,11 @@
 // to the keyboard handling of the form it belongs to, and what neither takes
 // is translated and dispatched.
 //
-// Waiting always blocks in MsgWaitForMultipleObjectsEx until a message
-// arrives or the wait's moment has come; nothing here spins or sleeps.
+// Waiting always blocks, in GetMessageW until a message arrives (one call to
+// take and wait, as a plain Win32 loop makes: under Wine every call that
+// looks at the queue is a trip to its server) or in
+// MsgWaitForMultipleObjectsEx while the wait has a limit; nothing here spins
+// or sleeps.
 // A WM_QUIT taken from the queue is only noted (QuitReceived); the caller
 // decides when it ends anything.
 
@@ -29,6 +32,8 @@ public:
   // Blocks until a message is waiting or timeout_ms have passed (INFINITE:
   // no limit).
   static void WaitForMessage(DWORD timeout_ms);
+  // Blocks until a message arrives and delivers it (a WM_QUIT is noted).
+  static void WaitAndDeliverOne();
 
   static bool QuitReceived();
   static void ClearQuit();

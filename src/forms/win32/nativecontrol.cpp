@@ -6,22 +6,16 @@
 #include "sys/exception.h"
 
 namespace quorvel::forms::win32 {
-namespace {
-
-constexpr wchar_t kControlProperty[] = L"quorvel.control";
-
-}  // namespace
-
 NativeControl::~NativeControl() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    RemovePropW(hwnd_, kControlProperty);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
 }
 
 NativeControl* NativeControl::From(HWND hwnd) {
   if (hwnd == nullptr) return nullptr;
-  return static_cast<NativeControl*>(GetPropW(hwnd, kControlProperty));
+  return reinterpret_cast<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style,
@@ -35,7 +29,7 @@ HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DW
   return made;
 }
 
-void NativeControl::Adopt(HWND hwnd) { SetPropW(hwnd, kControlProperty, this); }
+void NativeControl::Adopt(HWND hwnd) { SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)); }
 
 void NativeControl::AttachMain(HWND hwnd) {
   hwnd_ = hwnd;
@@ -43,13 +37,14 @@ void NativeControl::AttachMain(HWND hwnd) {
 }
 
 void NativeControl::DetachMain() {
-  if (hwnd_ != nullptr) RemovePropW(hwnd_, kControlProperty);
+  if (hwnd_ != nullptr) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   hwnd_ = nullptr;
 }
 
 void NativeControl::SetBackground(COLORREF color) {
   background_ = color;
-  if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, TRUE);
+  // A window not on screen paints anew when it shows.
+  if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 bool NativeControl::ContainsWindow(HWND hwnd) const {
@@ -72,7 +67,7 @@ HFONT NativeControl::FontHandle() const { return FontFor(font_.face, font_.heigh
 void NativeControl::SetFont(const FontSpec& font) {
   font_ = font;
   if (hwnd_ == nullptr) return;
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), IsWindowVisible(hwnd_));
   Resized();
 }
 

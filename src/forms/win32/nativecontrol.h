@@ -6,8 +6,10 @@
 //
 // The parent routes a child's notifications (WM_COMMAND, WM_NOTIFY) and color requests
 // (WM_CTLCOLOR*) to the control behind that child with RouteChildMessage().
-// A control's window carries a property that names the control, so any of
-// its windows (a radio group's items too) leads back to it.
+// A control's windows (a radio group's items too) carry the control in their
+// GWLP_USERDATA, the value Windows keeps for the program that made a window
+// (the system's control classes leave it alone), so any of them leads back
+// to it; a window of no control has 0 there.
 
 #include <windows.h>
 
@@ -60,6 +62,10 @@ public:
   virtual bool Arrow(HWND /*focused*/, TArrowKey /*key*/) { return false; }
   // Called when the focus arrives by Tab.
   virtual void EnteredByTab() {}
+  // A key or character message for one of the control's windows, offered by
+  // the form before it is dispatched: true when the control took it (it is
+  // then dropped).
+  virtual bool Input(const MSG& /*message*/) { return false; }
   bool ContainsWindow(HWND hwnd) const;
 
   // The color behind the control: its form's.

@@ -100,6 +100,7 @@ bool PostToGuiThread(std::function<void()> task) {
 }  // namespace win32
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
+  impl_->annotations = std::make_unique<win32::AccessibilityAnnotations>();
   Application = this;
   win32::SetExceptionSink(&ToApplication);
   win32::MessageLoop::SetInputGate(&DroppedByModalShowing);
@@ -140,11 +141,12 @@ void TApplication::SetIcon(std::string_view resource_name) {
 }
 
 void TApplication::PumpMessages(bool wait, std::chrono::milliseconds max_wait) {
-  const bool any = win32::MessageLoop::DispatchPending();
-  if (!any && wait) {
-    const DWORD timeout = max_wait > std::chrono::milliseconds::zero() ? static_cast<DWORD>(max_wait.count())
-                                                                        : INFINITE;
-    win32::MessageLoop::WaitForMessage(timeout);
+  if (wait && max_wait <= std::chrono::milliseconds::zero()) {
+    // The next message, pending or arriving, in one call; what follows it is
+    // the next round's.
+    win32::MessageLoop::WaitAndDeliverOne();
+  } else if (!win32::MessageLoop::DispatchPending() && wait) {
+    win32::MessageLoop::WaitForMessage(static_cast<DWORD>(max_wait.count()));
     win32::MessageLoop::DispatchPending();
   }
   // A quit posted by someone else (the system ending the session) is a quit

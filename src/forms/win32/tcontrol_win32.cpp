@@ -3,6 +3,7 @@
 #include "forms/tform.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
+#include "forms/win32/wintext.h"
 
 namespace quorvel::forms {
 
@@ -23,6 +24,11 @@ HWND Handle(const TControl* control) {
 }  // namespace win32
 
 TControl::Impl::~Impl() {
+  if (annotated && control != nullptr) {
+    if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
+      annotations->Clear(control->Handle());
+    }
+  }
   if (window != nullptr && control != nullptr) window->RemoveControl(control.get());
 }
 
@@ -51,5 +57,16 @@ void TControl::SetVisible(bool visible) { impl_->control->SetVisible(visible); }
 bool TControl::Focused() const { return impl_->control->ContainsWindow(GetFocus()); }
 
 void TControl::SetFocus() { ::SetFocus(impl_->control->FocusTarget()); }
+
+void TControl::ApplyAccessibleText() {
+  win32::AccessibilityAnnotations* annotations = win32::Annotations();
+  if (annotations == nullptr) return;
+  // On the control's own window (a radio group's frame, not the item that
+  // has the focus). A naming label is a static beside the control in
+  // z-order only by the order of creation, so the name goes on explicitly.
+  annotations->SetText(impl_->control->Handle(), win32::Widen(AccessibleName()),
+                       win32::Widen(AccessibleDescription()));
+  impl_->annotated = true;
+}
 
 }  // namespace quorvel::forms

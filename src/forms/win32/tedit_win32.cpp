@@ -15,12 +15,13 @@ namespace {
 
 constexpr int kWin32NoLimit = 0;  // EM_LIMITTEXT's "as much as the box holds"
 
-// A one-line edit box with the sunken 3-D border. MaxLength is the native
-// limit (EM_LIMITTEXT), which has the semantics the form layer asks for: it
-// refuses typing beyond it, cuts a paste to what fits and never shortens
-// text already in the box; 0 means no limit. on_change runs after every
-// change of the text, typed or set (EN_CHANGE). Setting the text leaves the
-// caret after it.
+// A one-line edit box with the sunken 3-D border. A typed character and a
+// paste (Ctrl+V, Shift+Insert) go in as far as the form layer's limit rule
+// lets them (InsertionThatFits with the box's MaxLength), before the native
+// box sees them; the native limit (EM_LIMITTEXT, never below the text in the
+// box) bounds the rest. 0 means no limit. on_change runs after every change
+// of the text, typed or set (EN_CHANGE). Setting the text leaves the caret
+// after it.
 class EditControl final : public NativeControl {
 public:
   explicit EditControl(HWND parent);
@@ -28,22 +29,46 @@ public:
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   int MaxLength() const { return max_length_; }
-  void SetMaxLength(int max_length);
+  // The form layer's limit, and the native one for the text now in the box.
+  void SetLimits(int max_length, int native_limit);
 
   std::function<void()> on_change;
 
   bool TakesFocus() const override { return true; }
   void EnteredByTab() override;
+  bool Input(const MSG& message) override;
   void Command(HWND from, WORD code) override;
   HBRUSH Colors(HDC dc, UINT message) override;
 
 private:
+  // Inserts text over the selection as far as the limit rule lets it: true
+  // when that was less than all of it (the native box then gets nothing).
+  bool InsertLimited(const std::wstring& text);
+
   int max_length_ = 0;
+  int native_limit_ = 0;
 };
+
+// The clipboard's text, or "" when it holds none.
+std::wstring ClipboardText(HWND owner) {
+  std::wstring text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  // A one-line box takes the first line of it.
+  const std::size_t line_end = text.find_first_of(L"\r\n");
+  if (line_end != std::wstring::npos) text.resize(line_end);
+  return text;
+}
 
 EditControl::EditControl(HWND parent) {
   CreateChild(parent, L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE);
-  SendMessageW(Handle(), EM_LIMITTEXT, 0, 0);
+  SendMessageW(Handle(), EM_LIMITTEXT, kWin32NoLimit, 0);
 }
 
 std::wstring EditControl::Text() const { return WindowText(Handle()); }
@@ -55,9 +80,38 @@ void EditControl::SetText(const std::wstring& text) {
   SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
 }
 
-void EditControl::SetMaxLength(int max_length) {
+void EditControl::SetLimits(int max_length, int native_limit) {
   max_length_ = std::max(max_length, 0);
-  SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(max_length_), 0);
+  if (native_limit == native_limit_) return;
+  native_limit_ = native_limit;
+  SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(native_limit_), 0);
+}
+
+bool EditControl::InsertLimited(const std::wstring& text) {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const int length = GetWindowTextLengthW(Handle());
+  const int inserting = static_cast<int>(text.size());
+  const int fits = InsertionThatFits(max_length_, length, static_cast<int>(end - start), inserting);
+  if (fits == inserting) return false;
+  if (fits > 0) {
+    const std::wstring part = text.substr(0, static_cast<std::size_t>(fits));
+    SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(part.c_str()));
+  }
+  return true;
+}
+
+bool EditControl::Input(const MSG& message) {
+  if (max_length_ <= 0 || message.hwnd != Handle()) return false;
+  if (message.message == WM_KEYDOWN) {
+    const bool paste = message.wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0;
+    return paste && InsertLimited(ClipboardText(Handle()));
+  }
+  const auto code = static_cast<wchar_t>(message.wParam);
+  if (code == 0x16) return InsertLimited(ClipboardText(Handle()));  // Ctrl+V
+  if (code < 0x20 || code == 0x7F) return false;                    // Backspace, Ctrl+X, ...: no insertion
+  return InsertLimited(std::wstring(1, code));
 }
 
 void EditControl::EnteredByTab() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
@@ -101,7 +155,7 @@ void TEdit::FitNativeLimit() {
   auto& box = win32::NativeOf<win32::EditControl>(*this);
   const int length = GetWindowTextLengthW(box.Handle());
   // EM_LIMITTEXT moves neither the caret nor the selection.
-  box.SetMaxLength(NativeEditLimit(max_length_, length, win32::kWin32NoLimit));
+  box.SetLimits(max_length_, NativeEditLimit(max_length_, length, win32::kWin32NoLimit));
 }
 
 }  // namespace quorvel::forms

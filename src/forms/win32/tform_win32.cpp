@@ -5,6 +5,7 @@
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
 #include "forms/tmainmenu.h"
+#include "forms/tpagecontrol.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
@@ -43,6 +44,26 @@ TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native)
     if (control->Native().control.get() == native) return control;
   }
   return nullptr;
+}
+
+// The tab control draws its captions' '&' letters but acts on none of them
+// (Qt's tab bar does, as the classic page control does): the tab whose
+// letter the key is, by the shared rule, is selected and the page control
+// takes the focus.
+bool SelectTabByMnemonic(const TForm* form, const TMnemonicKey& key, bool edit_box_focused) {
+  for (TControl* control : form->Controls()) {
+    auto* pages = dynamic_cast<TPageControl*>(control);
+    if (pages == nullptr || !pages->Visible() || !pages->Enabled()) continue;
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      if (!MnemonicMatches(key, MnemonicOf(pages->PageCaption(i)), form->BareMnemonics(), edit_box_focused)) {
+        continue;
+      }
+      pages->SetActivePageIndex(i);
+      pages->SetFocus();
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -88,11 +109,13 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
   window.on_close = [this] { Close(); };
   window.on_mnemonic = [this](char letter, bool alt, bool ctrl_or_win) {
     const TControl* focused = FocusedControl();
-    TControl* target = MnemonicTarget({.letter = letter, .alt = alt, .ctrl_or_meta = ctrl_or_win},
-                                      focused != nullptr && focused->IsEditBox());
-    if (target == nullptr) return false;
-    target->PressMnemonic();
-    return true;
+    const TMnemonicKey key{.letter = letter, .alt = alt, .ctrl_or_meta = ctrl_or_win};
+    const bool edit_box_focused = focused != nullptr && focused->IsEditBox();
+    if (TControl* target = MnemonicTarget(key, edit_box_focused)) {
+      target->PressMnemonic();
+      return true;
+    }
+    return SelectTabByMnemonic(this, key, edit_box_focused);
   };
   window.on_key_preview = [this](const MSG& message) {
     // The virtual-key code is the classic key code.
@@ -118,6 +141,9 @@ TForm::~TForm() {
   DestroyOwned();
   if (Application != nullptr) Application->UnregisterForm(this);
   impl_->modal.reset();
+  if (impl_->annotated) {
+    if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) annotations->Clear(impl_->window->Handle());
+  }
   impl_->window.reset();
 }
 
@@ -194,8 +220,24 @@ void TForm::Show() {
   win32::FormWindow& window = *impl_->window;
   const bool main = IsMainForm(this);
   win32::ApplicationWindow* application = Application != nullptr ? Application->Native().window.get() : nullptr;
+  // The main form is the program's window (the proxy's own role); the
+  // others are dialogs, also the sizeable Alarm Settings.
+  if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
+    annotations->SetRole(window.Handle(), main ? win32::AccessibleRole::kStandard : win32::AccessibleRole::kDialog);
+    impl_->annotated = true;
+  }
   if (!main || application == nullptr) {
+    if (Standalone() && !window.Visible()) {
+      // Unowned, so it is no window's follower, and with WS_EX_APPWINDOW,
+      // so the task bar shows it (set while it is hidden, as the task bar
+      // reads the styles when a window shows).
+      window.SetOwnerWindow(nullptr);
+      window.SetAppWindow(true);
+    }
     window.Show(SW_SHOW);
+    // A new process may take the foreground (the one that started it had
+    // it); a report of a failed start must not open behind other programs.
+    if (Standalone()) SetForegroundWindow(window.Handle());
     return;
   }
   window.on_minimize = [] {
@@ -251,7 +293,8 @@ void TForm::BeginNativeModal() {
   impl_->activate_after_modal = active != self ? active : nullptr;
   // Owned by the window it was opened from, so it stays in front of it and
   // that one is active again when it closes.
-  if (impl_->activate_after_modal != nullptr && win32::FormWindow::FromHandle(impl_->activate_after_modal)) {
+  if (!Standalone() && impl_->activate_after_modal != nullptr &&
+      win32::FormWindow::FromHandle(impl_->activate_after_modal)) {
     impl_->window->SetOwnerWindow(impl_->activate_after_modal);
   }
   impl_->modal = std::make_unique<win32::ModalDisabling>(self);

@@ -1,5 +1,6 @@
 #include "forms/tlabel.h"
 
+#include "forms/accessiblename.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/wintext.h"
 
@@ -54,11 +55,22 @@ TLabel::TLabel(TForm* form) : TControl(form) {
 std::string TLabel::Caption() const { return win32::Narrow(win32::NativeOf<win32::LabelControl>(*this).Caption()); }
 
 void TLabel::SetCaption(const std::string& caption) {
-  win32::NativeOf<win32::LabelControl>(*this).SetCaption(win32::Widen(caption));
+  auto& label = win32::NativeOf<win32::LabelControl>(*this);
+  label.SetCaption(win32::Widen(caption));
+  CaptionChanged();
+  if (alert_ && AnnouncedCaption(caption)) win32::AnnounceAlert(label.Handle());
 }
 
 bool TLabel::WordWrap() const { return win32::NativeOf<win32::LabelControl>(*this).WordWrap(); }
 
 void TLabel::SetWordWrap(bool wrap) { win32::NativeOf<win32::LabelControl>(*this).SetWordWrap(wrap); }
+
+void TLabel::SetAlert(bool alert) {
+  alert_ = alert;
+  if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
+    annotations->SetRole(win32::NativeOf<win32::LabelControl>(*this).Handle(), alert ? win32::AccessibleRole::kAlert : win32::AccessibleRole::kStandard);
+    impl_->annotated = true;
+  }
+}
 
 }  // namespace quorvel::forms

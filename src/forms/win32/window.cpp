@@ -13,8 +13,12 @@ namespace {
 
 std::atomic<ExceptionSink> g_sink{nullptr};
 
-// Marks the windows of our classes: their user data is a Window*.
-constexpr wchar_t kOwnWindowProperty[] = L"quorvel.window";
+// The Window* of a window of our classes sits in its class's extra window
+// bytes at this offset. GWLP_USERDATA stays free for the control that a
+// frame of ours may be (nativecontrol.h). Reading either is a plain lookup in
+// the window's own data, where a window property is an atom search (and
+// under Wine a call to its server) on every message.
+constexpr int kObjectOffset = 0;
 
 }  // namespace
 
@@ -35,15 +39,19 @@ Window::~Window() {
   HWND hwnd = hwnd_;
   // From here on the procedure sees no object: the messages of the
   // destruction get the default processing.
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  RemovePropW(hwnd, kOwnWindowProperty);
+  SetWindowLongPtrW(hwnd, kObjectOffset, 0);
   hwnd_ = nullptr;
   DestroyWindow(hwnd);
 }
 
 Window* Window::From(HWND hwnd) {
-  if (hwnd == nullptr || GetPropW(hwnd, kOwnWindowProperty) == nullptr) return nullptr;
-  return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  // Ours when it runs our procedure (no window of ours is subclassed); a
+  // window of another class has other data in its extra bytes, if any.
+  if (hwnd == nullptr ||
+      GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::Procedure)) {
+    return nullptr;
+  }
+  return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, kObjectOffset));
 }
 
 void Window::Create(const ClassSpec& window_class, DWORD ex_style, DWORD style, const wchar_t* text, HWND parent,
@@ -54,6 +62,7 @@ void Window::Create(const ClassSpec& window_class, DWORD ex_style, DWORD style, 
     cls.cbSize = sizeof cls;
     cls.style = window_class.style;
     cls.lpfnWndProc = &Window::Procedure;
+    cls.cbWndExtra = sizeof(LONG_PTR);
     cls.hInstance = Instance();
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     cls.hbrBackground = window_class.background;
@@ -87,17 +96,16 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
   if (message == WM_NCCREATE) {
     self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    SetPropW(hwnd, kOwnWindowProperty, reinterpret_cast<HANDLE>(1));
+    SetWindowLongPtrW(hwnd, kObjectOffset, reinterpret_cast<LONG_PTR>(self));
   } else {
-    self = From(hwnd);
+    // Only windows of our classes run this procedure.
+    self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, kObjectOffset));
   }
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   try {
     const LRESULT result = self->HandleMessage(message, wparam, lparam);
     if (message == WM_NCDESTROY) {
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      RemovePropW(hwnd, kOwnWindowProperty);
+      SetWindowLongPtrW(hwnd, kObjectOffset, 0);
       self->hwnd_ = nullptr;
     }
     return result;

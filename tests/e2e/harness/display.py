@@ -1,7 +1,7 @@
-"""The X display: Xvfb with openbox, X input through xdotool, pictures.
+"""The X display: Xvfb with a window manager, X input through xdotool, pictures.
 
-Display(dpi=96, scale_factor=None) starts a server of its own and the
-window manager. Its waits (all bounded, through waits.py) are for states:
+Display(dpi=96, scale_factor=None, wm="openbox") starts a server of its own
+and the window manager. Its waits (all bounded, through waits.py) are for states:
 
 - find(title) / wait_gone(title) / wait_closed(wid): a window mapped or gone;
 - activate(wid, focus=False): the manager names the window active
@@ -24,8 +24,21 @@ from processes import CHILDREN
 
 DISPLAY_NUMBERS = [*range(20, 40), *range(60, 200)]
 
+# How each window manager the tests run under is started.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    # xfwm4 keeps its settings in xfconf, reached over a session bus: it
+    # gets a bus of its own (see _session_bus).
+    "xfwm4": ["xfwm4", "--compositor=off"],
+    "icewm": ["icewm"],
+    "fluxbox": ["fluxbox"],
+}
+# The managers that need a session bus.
+NEEDS_SESSION_BUS = {"xfwm4"}
+
 class Display:
-    """An Xvfb server on a free display (:20..:39, :60..:199), with openbox running.
+    """An Xvfb server on a free display (:20..:39, :60..:199), with a window
+    manager running: openbox, or another of WINDOW_MANAGERS named by `wm`.
 
     `dpi` (96, 120, 144, ...) is the server's resolution (Xvfb -dpi) and the
     Xft.dpi resource (the root window's RESOURCE_MANAGER, as xrdb sets it),
@@ -33,11 +46,15 @@ class Display:
     (wine.WinePrefix.set_dpi, done by WineSession with this display's dpi).
     `scale_factor`, when given, goes to every program as QT_SCALE_FACTOR
     (otherwise the caller's QT_SCALE_FACTOR, if any, is passed through).
+    `scale` is the two together: device pixels per 96-dpi pixel.
     """
 
     def __init__(self, width: int = 1280, height: int = 1024, logdir: str | None = None,
-                 dpi: int = 96, scale_factor: float | None = None):
+                 dpi: int = 96, scale_factor: float | None = None, wm: str = "openbox"):
+        if wm not in WINDOW_MANAGERS:
+            raise ValueError(f"no such window manager here: {wm}")
         self.dpi = int(dpi)
+        self.wm_name = wm
         self.size = (width, height)
         self.logdir = logdir or tempfile.mkdtemp(prefix="quorvel-e2e-x-")
         self.number = None
@@ -65,14 +82,34 @@ class Display:
         self.env.pop("WAYLAND_DISPLAY", None)
         if scale_factor is not None:
             self.env["QT_SCALE_FACTOR"] = f"{scale_factor:g}"
+        self.scale = self.dpi / 96 * float(self.env.get("QT_SCALE_FACTOR") or 1)
         # Before any client starts: Qt and Xft read it once, at connection.
         self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                   f"Xft.dpi:\t{self.dpi}\n"])
-        with open(os.path.join(self.logdir, "openbox.log"), "w") as wmlog:
-            self.wm = CHILDREN.add(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        wm_env = dict(self.env)
+        if wm in NEEDS_SESSION_BUS:
+            wm_env.update(self._session_bus())
+        with open(os.path.join(self.logdir, f"{wm}.log"), "w") as wmlog:
+            self.wm = CHILDREN.add(subprocess.Popen(WINDOW_MANAGERS[wm], env=wm_env,
                                                     stdout=wmlog, stderr=wmlog,
                                                     stdin=subprocess.DEVNULL))
         self._wait_wm()
+
+    def _session_bus(self) -> dict[str, str]:
+        """A session bus for the window manager alone, a dbus-daemon this
+        display starts and ends by its id (dbus-run-session would leave its
+        daemon running when ended by a signal). GTK's accessibility bridge is
+        kept off: it would start a bus launcher of its own that outlives the
+        display."""
+        path = os.path.join(self.logdir, "session-bus")
+        with open(os.path.join(self.logdir, "dbus.log"), "w") as log:
+            self.bus = CHILDREN.add(subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={path}"],
+                env=self.env, stdout=log, stderr=log, stdin=subprocess.DEVNULL))
+        waits.wait_until(lambda: os.path.exists(path), 10.0, "the session bus listening",
+                         seen=lambda: self.bus.poll())
+        return {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={path}", "NO_AT_BRIDGE": "1",
+                "GTK_A11Y": "none"}
 
     @staticmethod
     def _wait_server(n: int, p: subprocess.Popen, timeout: float = 10.0) -> bool:
@@ -103,7 +140,7 @@ class Display:
         waits.wait_until(
             lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                             check=False).stdout,
-            timeout, "openbox managing the display", seen=lambda: self.wm.poll())
+            timeout, f"{self.wm_name} managing the display", seen=lambda: self.wm.poll())
 
     def run(self, args, check=True, timeout=10):
         return subprocess.run(args, env=self.env, capture_output=True, text=True,
@@ -395,7 +432,7 @@ class Display:
         return out
 
     def close(self) -> None:
-        for p in (getattr(self, "wm", None), getattr(self, "xvfb", None)):
+        for p in (getattr(self, "wm", None), getattr(self, "bus", None), getattr(self, "xvfb", None)):
             if p is not None and p.poll() is None:
                 p.terminate()
                 try:

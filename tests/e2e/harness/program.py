@@ -187,7 +187,8 @@ class Session:
     the namespace."""
 
     def __init__(self, present=range(1, PORT_COUNT + 1), adapters=None, gone=(), dpi: int = 96,
-                 scale_factor: float | None = None):
+                 scale_factor: float | None = None, wm: str = "openbox",
+                 width: int = 1280, height: int = 1024):
         become_subreaper()
         self.tmp = tempfile.mkdtemp(prefix="quorvel-e2e-", dir=scratch_root())
         self.runs: list[Program] = []
@@ -198,7 +199,8 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
             raise
         try:
-            self.display = Display(logdir=self.tmp, dpi=dpi, scale_factor=scale_factor)
+            self.display = Display(width, height, logdir=self.tmp, dpi=dpi,
+                                   scale_factor=scale_factor, wm=wm)
         except Exception:
             CHILDREN.end_all()
             self.lines.close()

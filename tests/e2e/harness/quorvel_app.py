@@ -101,25 +101,34 @@ class Quorvel:
         frame = left if self.wine else 0
         return w - left - frame, h - top - frame
 
+    def at_scale(self, x: float, y: float) -> tuple[int, int]:
+        """A point in 96-dpi pixels as the Linux program has it on the screen
+        under the display's scale (Xft.dpi, QT_SCALE_FACTOR). Under Wine the
+        layout's own pixels (no test drives Wine above 96 dpi by clicks)."""
+        s = 1 if self.wine else self.display.scale
+        return int(x * s), int(y * s)
+
     def click(self, name: str, wid: int | None = None, table=L.MAIN, menu: bool = True):
         x, y = L.centre(table[name])
         dx, dy = self.client_origin(menu)
-        self.display.click(wid or self.main, dx + x, dy + y)
+        self.display.click(wid or self.main, *self.at_scale(dx + x, dy + y))
 
     def radio(self, group: str, index: int, wid: int | None = None, table=L.MAIN,
               counts=L.MAIN_RADIO_ITEMS, menu: bool = True):
         x, y = L.radio_item(table[group], counts[group], index)
         dx, dy = self.client_origin(menu)
-        self.display.click(wid or self.main, dx + x, dy + y)
+        self.display.click(wid or self.main, *self.at_scale(dx + x, dy + y))
 
     def close(self, wid: int) -> None:
         """Closes a window as its close box would: openbox's close box for
         the Linux program, Alt+F4 (the system menu's Close) under Wine, whose
-        frames openbox does not draw."""
-        if not self.wine:
+        frames openbox does not draw, and under the other window managers,
+        whose close boxes the display does not know where to find (each
+        binds Alt+F4 to the same close request)."""
+        if not self.wine and self.display.wm_name == "openbox":
             self.display.close_box(wid)
             return
-        self.display.activate(wid, focus=True)
+        self.display.activate(wid, focus=self.wine)
         self.display.key("alt+F4")
 
     def enter(self, edit: str, text: str) -> None:
