@@ -173,15 +173,17 @@ def startup_run(session, exe, title, perf: bool):
     perf_out = None
     try:
         x.watch_new_windows()
+        # The plain window takes its device from the command line (the
+        # absent COM 8, as below), under perf too: without one it ends at once.
+        args = ("/dev/ttyS7",) if title == PLAIN_TITLE else ()
         if perf:
             perf_out = os.path.join(session.tmp, f"perf-{time.monotonic_ns()}.csv")
             prog = session.program("/usr/bin/perf", copy=False,
                                    args=("stat", "-x,", "-e", "instructions:u", "-o", perf_out,
-                                         exe))
+                                         exe, *args))
         else:
-            # copies the executable, then starts it; the plain window takes its
-            # device from the command line (the absent COM 8, as below)
-            prog = session.program(exe, args=("/dev/ttyS7",) if title == PLAIN_TITLE else ())
+            # copies the executable, then starts it
+            prog = session.program(exe, args=args)
         t0 = prog.started
         mapped, painted = x.wait_start(title)
     finally:

@@ -226,7 +226,8 @@ class RestartOpenPortTest(DayTest):
     (close it, exclusive hold and lock file) before the new one starts, or
     the new one would find it held."""
     LINUX_ONLY = True  # holding a line's output back is the pty's own trick
-    FRAME = b"\x02" b"012345678" b"\x03"
+    FRAME = b"\x02" b"712345678" b"\x03"
+    QUEUE = 4096  # the port's output queue, in bytes
 
     def writer_blocked(self):
         """A thread of the program other than the main one sleeps in a
@@ -245,31 +246,21 @@ class RestartOpenPortTest(DayTest):
                 return task
         return None
 
-    def report_up(self):
-        return [w for w in self.display.windows_of(self.app.program.pid) if self.display.title(w) != L.MAIN_TITLE]
-
     def test_new_instance_opens_and_sends_on_the_port_the_old_had_open(self):
-        self.app.enter("Edit1", "12345678")
-        self.app.click("Send")
+        self.app.enter("Edit2", "12345678")
+        self.app.click("Button1")
         self.assertFrames(1, [self.FRAME])
         self.assertTrue(self.lines.exclusive(1), "COM 1 is not held open")
         # The far end takes nothing more: the next frame stays with the
-        # writer, the ones after fill the queue, and the send after that
-        # finds it full and fails, with the port open.
+        # writer, blocked in its write.
         self.lines.hold_output(1)
-        self.app.click("Send")
+        self.app.click("Button1")
         e2e.wait_until(self.writer_blocked, 10, "the writer blocked on the held line")
-        x, y = L.centre(L.MAIN["Send"])
-        dx, dy = self.app.client_origin()
-        # Clicks in batches until one finds the queue full (a quick burst
-        # may lose a few; a loaded machine more): the dialog refuses the
-        # batch's rest. 30 batches are twice what the queue and the
-        # writer's frame can hold.
-        for _ in range(30):
-            self.display.run(["xdotool", "mousemove", "--window", str(self.app.main), str(dx + x),
-                              str(dy + y), "click", "--repeat", "50", "--delay", "3", "1"], timeout=60)
-            if e2e.poll(self.report_up, 0.5):
-                break
+        # The Minimum box has its length limit only from its first change
+        # on, so a first paste goes in whole: a value longer than the whole
+        # output queue, whose send fails at once with the port open.
+        self.app.paste("Edit1", "1" * (self.QUEUE + 1))
+        self.app.click("Send")
         self.app.fourth_report(first_open=True)
         self.assertTrue(self.lines.exclusive(1), "COM 1 closed before the restart")
         again = self.app.restart()

@@ -98,19 +98,26 @@ class GuardTest(unittest.TestCase):
             os.environ[e2e._NS_MARK] = saved
 
 
+def probe_missing(program) -> str:
+    """What was seen when the probe's window did not appear: whether the
+    probe still runs, and what it printed."""
+    state = "still running" if program.running() else f"ended with {program.poll()}"
+    return f"probe window did not appear (probe {state}); its output:\n{program.log()[-2000:]}"
+
+
 class ProbeTest(unittest.TestCase):
     TITLE = "Quorvel E2E Probe"
 
     def setUp(self):
         self.session = e2e.Session(present=range(1, 8))
+        # A cleanup, not tearDown: it runs when setUp itself fails too, so a
+        # failed start leaves no X server, window manager or probe behind.
+        self.addCleanup(self.session.close)
         self.display = self.session.display
         self.lines = self.session.lines
         self.program = self.session.program(os.environ["QUORVEL_E2E_PROBE"])
         self.wid = self.display.find(self.TITLE)
-        self.assertIsNotNone(self.wid, "probe window did not appear")
-
-    def tearDown(self):
-        self.session.close()
+        self.assertIsNotNone(self.wid, probe_missing(self.program))
 
     def test_click_reaches_the_line_and_an_absent_port_fails_to_open(self):
         self.display.click(self.wid, 16 + 40, 16 + 12)
@@ -149,9 +156,9 @@ class DpiTest(unittest.TestCase):
         session = e2e.Session(present=range(1, 8), **display)
         try:
             self.assertEqual(session.display.xft_dpi(), display.get("dpi", 96))
-            session.program(os.environ["QUORVEL_E2E_PROBE"])
+            probe = session.program(os.environ["QUORVEL_E2E_PROBE"])
             wid = session.display.find(self.TITLE)
-            self.assertIsNotNone(wid, "probe window did not appear")
+            self.assertIsNotNone(wid, probe_missing(probe))
             session.display.wait_painted(wid)
             return session.display.geometry(wid)[2:]
         finally:

@@ -311,12 +311,19 @@ class WineMissingPortTest(WineCase):
         box = self.report_dialog()
         self.display.key("Return")
         self.assertTrue(self.display.wait_closed(box))
-        self.assertTrue(e2e.poll(lambda: os.path.exists(own), 10), "no log in %LOCALAPPDATA%\\Quorvel:\n" + self.program.log())
-        with open(own, encoding="latin-1") as f:
-            text = f.read()
-        self.assertIn("ie_BadId - Specified comport doesn't exist", text)
-        self.assertRegex(text, r"\nCrash log: C:\\users\\[^\\]+\\AppData\\Local\\Quorvel\\quorvel\.elf "
-                               r"\(the folder of the program cannot be written\)\r?\n")
+        # The writer makes the log (to lock it) before it writes the report:
+        # waited for until the report is in it.
+
+        def logged():
+            if not os.path.exists(own):
+                return ""
+            with open(own, encoding="latin-1") as f:
+                text = f.read()
+            return text if "ie_BadId - Specified comport doesn't exist" in text and where.search(text) else ""
+        where = re.compile(r"\nCrash log: C:\\users\\[^\\]+\\AppData\\Local\\Quorvel\\quorvel\.elf "
+                           r"\(the folder of the program cannot be written\)\r?\n")
+        text = e2e.poll(logged, 10)
+        self.assertTrue(text, "no whole report in %LOCALAPPDATA%\\Quorvel\\quorvel.elf:\n" + self.program.log())
         self.assertFalse(os.path.exists(self.program.path_beside(".elf")))
         self.assertTrue(self.program.running())
 

@@ -58,8 +58,8 @@ class Display:
         self.size = (width, height)
         self.logdir = logdir or tempfile.mkdtemp(prefix="quorvel-e2e-x-")
         self.number = None
-        # :40..:59 are scripts/test-wine.sh's; several test runs on one
-        # machine (-j, other checkouts) take many numbers at once.
+        # :40..:59 are left to others; several test runs on one machine
+        # (-j, other checkouts) take many numbers at once.
         for n in DISPLAY_NUMBERS:
             if os.path.exists(f"/tmp/.X{n}-lock"):
                 continue
@@ -332,6 +332,18 @@ class Display:
     def type(self, text: str) -> None:
         self.run(["xdotool", "type", "--delay", "20", text])
 
+
+    def set_clipboard(self, text: str, timeout: float = 10.0) -> None:
+        """Makes `text` the CLIPBOARD selection (served by an xclip of ours
+        until the display goes) and waits until the display hands it out."""
+        p = CHILDREN.add(subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"],
+                                          env=self.env, stdin=subprocess.PIPE,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        p.stdin.write(text.encode())
+        p.stdin.close()
+        waits.wait_until(
+            lambda: self.run(["xclip", "-selection", "clipboard", "-o"], check=False).stdout == text,
+            timeout, "the clipboard holding the text", seen=lambda: p.poll())
 
     def close_box(self, wid: int) -> None:
         """Clicks the close box of the window manager's title bar.

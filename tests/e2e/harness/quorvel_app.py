@@ -143,6 +143,13 @@ class Quorvel:
         if text:
             self.display.type(text)
 
+    def paste(self, edit: str, text: str) -> None:
+        """Clicks into a value box and pastes `text` there (Ctrl+V) from
+        the clipboard, at the cursor."""
+        self.display.set_clipboard(text)
+        self.click(edit)
+        self.display.key("ctrl+v")
+
     def menu(self, open_key: str, item_key: str | None = None) -> None:
         """Opens a menu of the main window by its Alt letter and picks an item
         by its letter once the menu is on screen (a letter typed before
@@ -179,11 +186,9 @@ class Quorvel:
             self.display.activate(wid, focus=True)
         return wid
 
-    def report_dialog(self, timeout: float = 10.0, activate: bool = False) -> int:
+    def report_dialog(self, timeout: float = 10.0) -> int:
         """The crash reporter's dialog, once it has the focus: the program's
-        visible window that is none of its forms. `activate`: make it
-        active first (after clicks on the main window that the dialog
-        refused, which the window manager still took as activations)."""
+        visible window that is none of its forms."""
         if self.wine:
             # Wine gives the program more X windows than its forms (the
             # hidden application window among them): the dialog is found
@@ -202,13 +207,6 @@ class Quorvel:
             return None
         wid = waits.wait_until(dialog, timeout, "a report dialog",
                                seen=lambda: self.program.log()[-2000:])
-        if activate:
-            # Clicks the window manager still has to hand on may make the
-            # main window active again: asked until the dialog stays so.
-            for _ in range(10):
-                self.display.activate(wid)
-                if not waits.poll(lambda: self.display.active() != wid, 1.0):
-                    break
         if not self.display.wait_active(wid):
             raise AssertionError("report dialog did not get the focus")
         return wid
@@ -221,7 +219,7 @@ class Quorvel:
         for report in range(1, 5):
             if not (first_open and report == 1):
                 self.click("Send")
-            dlg = self.report_dialog(activate=first_open and report == 1)
+            dlg = self.report_dialog()
             if report < 4:
                 self.display.key("Return")
                 if not self.display.wait_closed(dlg):

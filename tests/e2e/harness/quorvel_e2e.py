@@ -12,6 +12,7 @@ ports that are pseudo-terminals whose master side the test reads.
   processes.py     every process started, ended by its own id
   waits.py         bounded waits for a state (wait_until)
   quorvel_wine.py  quorvel.exe under Wine (WinePrefix, WineSession)
+  wine_units.py    the Windows parts' unit tests under Wine (test-wine.sh)
   quorvel_app.py   driving Quorvel's windows (Quorvel)
   layout.py        where the controls are
 

@@ -5,9 +5,10 @@ machine's console. So Wine runs only inside the private mount namespace of
 quorvel_e2e (enter_private_namespace), whose /dev/ttyS0..7 are the
 pseudo-terminals of SerialLines, checked again right before each start:
 
-- the Wine prefix is one the test makes (WinePrefix, created once with
-  wineboot in the build tree's scratch folder, QUORVEL_WINE_PREFIX, or a
-  temporary one, reused by later runs), with the windows' frames drawn by
+- the Wine prefix is one the test makes (WinePrefix, in the build tree's
+  scratch folder, QUORVEL_WINE_PREFIX, or a temporary one, reused by later
+  runs): a WineSession's is an overlay of one base prefix, made once with
+  wineboot and shared by every test class, with the windows' frames drawn by
   Wine as Windows draws them and LogPixels set to the display's dpi
   (WinePrefix.set_dpi: HKCU\\Control Panel\\Desktop and the current hardware
   profile's Software\\Fonts, the two places Windows keeps it);
@@ -30,9 +31,11 @@ title, photographed and driven with xdotool like the Linux program's.
 
 from __future__ import annotations
 
+import fcntl
 import os
 import shutil
 import subprocess
+import sys
 
 import quorvel_e2e as e2e
 
@@ -90,10 +93,16 @@ def ansi_code_page(locale: str) -> int:
 
 class WinePrefix:
     """A Wine prefix of the test's own, at `path`; its programs run under the
-    Unix locale `locale` (default: wine_locale())."""
+    Unix locale `locale` (default: wine_locale()). With `classic_frames`
+    (the program's tests) Wine draws the windows' frames itself, as Windows
+    does; without (the unit tests' prefix) a fresh prefix's settings stay.
+    With `base`, the prefix is an overlay of that shared base prefix."""
 
-    def __init__(self, path: str, locale: str | None = None):
+    def __init__(self, path: str, locale: str | None = None, classic_frames: bool = True,
+                 base: str | None = None):
         self.path = os.path.abspath(path)
+        self.classic_frames = classic_frames
+        self.base = os.path.abspath(base) if base else None
         self.dosdevices = os.path.join(self.path, "dosdevices")
         self.locale = locale or wine_locale()
 
@@ -113,13 +122,50 @@ class WinePrefix:
         lines.verify()
         if os.path.exists(os.path.join(self.path, "system.reg")):
             return
+        if self.base is not None and self._overlay(lines, timeout):
+            return
         os.makedirs(self.path, exist_ok=True)
         subprocess.run([WINE, "wineboot", "--init"], env=self.env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=False)
         self.wait_server()
         if not os.path.exists(os.path.join(self.path, "system.reg")):
             raise RuntimeError(f"wineboot made no prefix at {self.path}")
-        self._classic_frames()
+        if self.classic_frames:
+            self._classic_frames()
+
+    def _overlay(self, lines: e2e.SerialLines, timeout: float) -> bool:
+        """The prefix as an overlay (in this process's private namespace) of
+        the shared base prefix, made once under a lock by whichever test
+        comes first, with this prefix's own changes (COM links, LogPixels,
+        what the program writes) in a folder of its own beside it. A made
+        prefix takes some 700 MB and a minute of wineboot: ten test classes
+        each with a whole one filled the disk of a shared machine. False
+        where the scratch folder's file system takes no overlay (itself an
+        overlay, as in some containers): then the prefix is a whole one."""
+        e2e.check_private_namespace()
+        os.makedirs(os.path.dirname(self.base), exist_ok=True)
+        with open(self.base + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            done = os.path.join(self.base, ".quorvel-made")
+            if not os.path.exists(done):
+                # A base left half made by a run that was cut short goes.
+                shutil.rmtree(self.base, ignore_errors=True)
+                # The same base under every locale: a prefix's
+                # programs take theirs from the environment they run in.
+                WinePrefix(self.base, DEFAULT_LOCALE, self.classic_frames).ensure(lines, timeout)
+                open(done, "w").close()
+        upper, work = self.path + ".changes", self.path + ".work"
+        for folder in (self.path, upper, work):
+            os.makedirs(folder, exist_ok=True)
+        mounted = subprocess.run(["mount", "-t", "overlay", "quorvel-wine-prefix", "-o",
+                                  f"lowerdir={self.base},upperdir={upper},workdir={work}", self.path],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            print(f"no overlay prefix ({mounted.stderr.strip()}): making a whole one", file=sys.stderr)
+            return False
+        if not os.path.exists(os.path.join(self.path, "system.reg")):
+            raise RuntimeError(f"the overlay of {self.base} at {self.path} shows no prefix")
+        return True
 
     def _classic_frames(self) -> None:
         """Wine draws the windows' frames and title bars itself, as Windows
@@ -146,8 +192,10 @@ class WinePrefix:
         started (once per change: the prefix remembers the last value)."""
         lines.verify()
         mark = os.path.join(self.path, "quorvel-logpixels")
-        if os.path.exists(mark) and open(mark).read().strip() == str(dpi):
-            return
+        if os.path.exists(mark):
+            with open(mark) as f:
+                if f.read().strip() == str(dpi):
+                    return
         for key in self._DPI_KEYS:
             subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
                             "/f"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -247,7 +295,9 @@ class WineSession(e2e.Session):
     def __init__(self, prefix_path: str, present=range(1, e2e.PORT_COUNT + 1), dpi: int = 96,
                  locale: str | None = None):
         super().__init__(present, dpi=dpi)
-        self.prefix = WinePrefix(prefix_path, locale)
+        # One base prefix beside the tests' own, each of which overlays it.
+        self.prefix = WinePrefix(prefix_path, locale,
+                                 base=os.path.join(os.path.dirname(os.path.abspath(prefix_path)), ".base"))
         try:
             self.prefix.ensure(self.lines)
             self.prefix.set_dpi(self.lines, dpi)
