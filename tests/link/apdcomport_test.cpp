@@ -398,17 +398,22 @@ TEST_F(ComPortTest, StalledDeviceUsesNoCpuAndClosesPromptly) {
   EXPECT_FALSE(Locked(Com(1)));
 }
 
+// Sends `block` again and again, a millisecond apart, until the full queue
+// refuses one (the far end reading nothing); false if it never did.
+bool SendUntilRefused(TApdComPort& port, const std::string& block) {
+  for (int i = 0; i < 1000; ++i) {
+    if (RaisedBy([&] { port.SendFrame(block); }).has_value()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
 TEST_F(ComPortTest, UnreadMasterFillsUpAndClosingStillReturns) {
   // A real full buffer rather than stopped output: the pty takes about
   // 18 KiB before its writer has to wait.
   auto port = std::make_unique<TApdComPort>();
   const std::string block(1024, 'f');
-  bool refused = false;
-  for (int i = 0; i < 1000 && !refused; ++i) {
-    refused = RaisedBy([&] { port->SendFrame(block); }).has_value();
-    if (!refused) std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_TRUE(refused);
+  ASSERT_TRUE(SendUntilRefused(*port, block)) << "the writer never had to wait";
   // As the pty frees a little room, the writer may take the whole queue once
   // more and then wait again: fill it anew, so that the port closes with
   // bytes still queued.
@@ -428,13 +433,7 @@ TEST_F(ComPortTest, ClosingAndSwitchingDiscardTheDriversOutput) {
   for (const bool switching : {false, true}) {
     SCOPED_TRACE(switching ? "port switch" : "close");
     auto port = std::make_unique<TApdComPort>();
-    const std::string block(1024, 'f');
-    bool refused = false;
-    for (int i = 0; i < 1000 && !refused; ++i) {
-      refused = RaisedBy([&] { port->SendFrame(block); }).has_value();
-      if (!refused) std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(refused) << "the writer never had to wait";
+    ASSERT_TRUE(SendUntilRefused(*port, std::string(1024, 'f'))) << "the writer never had to wait";
     if (switching) {
       port->SetComNumber(2);
       EXPECT_TRUE(port->Open());
