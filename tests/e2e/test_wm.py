@@ -101,7 +101,8 @@ class WindowManagerCase(unittest.TestCase):
             self.display.close_box(wid)
         elif way == "alt_f4":
             self.assertTrue(self.display.wait_active(wid), f"{title} is not active")
-            self.display.key("alt+F4")
+            self.assertTrue(self.display.close_by_key(wid), f"{title} did not close by {way}")
+            return
         else:
             raise ValueError(way)
         self.assertTrue(self.display.wait_closed(wid), f"{title} did not close by {way}")

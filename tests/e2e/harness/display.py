@@ -329,6 +329,26 @@ class Display:
         """Presses keys (xdotool names: alt+x, Return, Tab) in the focused window."""
         self.run(["xdotool", "key", "--delay", "30", *keys])
 
+    def close_by_key(self, wid: int, keys: str = "alt+F4", timeout: float = 10.0) -> bool:
+        """Presses the window manager's close key for the active window
+        `wid` and waits until it has closed; True once it has.
+
+        A manager may let such a key through to the client for a moment
+        after it has named a newly mapped window active (xfwm4 does, for a
+        dialog's first showing: the client gets the F4 itself and no close
+        request comes), as a person would see a press that did nothing. So
+        the key is pressed again, as that person would, while the window is
+        still shown, still active and still holds the focus a second after
+        the last press; a close request the program takes closes it before
+        then, and a program that ignores the request still fails here."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.key(keys)
+            if self.wait_closed(wid, min(1.0, max(0.0, deadline - time.monotonic()))):
+                return True
+            if time.monotonic() >= deadline or not self._in_front(wid, True):
+                return self.wait_closed(wid, max(0.0, deadline - time.monotonic()))
+
     def type(self, text: str) -> None:
         self.run(["xdotool", "type", "--delay", "20", text])
 

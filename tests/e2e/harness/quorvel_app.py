@@ -129,7 +129,11 @@ class Quorvel:
             self.display.close_box(wid)
             return
         self.display.activate(wid, focus=self.wine)
-        self.display.key("alt+F4")
+        if self.wine:
+            # Wine's own key handling, not the manager's: one press.
+            self.display.key("alt+F4")
+        else:
+            self.display.close_by_key(wid)
 
     def enter(self, edit: str, text: str) -> None:
         """Clicks into a value box, selects what it holds and types `text`."""
