@@ -18,17 +18,50 @@ bool Pressed(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-FormWindow::FormWindow(HWND owner) {
+FormWindow::FormWindow(std::function<HWND()> owner) : owner_source_(std::move(owner)) {}
+
+HWND FormWindow::NeedHandle() {
+  if (!Created()) Realize();
+  return Handle();
+}
+
+void FormWindow::Realize() {
+  if (owner_source_) owner_ = owner_source_();
+  owner_source_ = nullptr;
+  // At its size (the menu bar counted, corrected below if it wraps) and at
+  // the designed place; the showing places it by the rule.
+  const bool menu = menu_ != nullptr;
+  int width = Scale(size_.cx);
+  int height = Scale(size_.cy);
+  if (!size_is_outer_) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, Style(), menu ? TRUE : FALSE, ExStyle());
+    width = outer.right - outer.left;
+    height = outer.bottom - outer.top;
+  }
+  const int x = designed_position_ ? designed_position_->x : CW_USEDEFAULT;
+  const int y = designed_position_ ? designed_position_->y : CW_USEDEFAULT;
   // No class icon: a fixed dialog shows none in its title bar, the others
   // are given MAINICON (ApplyIcon).
-  Create({.name = kFormClass, .style = CS_DBLCLKS}, ExStyle(), Style(), L"", owner, CW_USEDEFAULT,
-         CW_USEDEFAULT, 0, 0);
+  Create({.name = kFormClass, .style = CS_DBLCLKS}, ExStyle(), Style(), caption_.c_str(), owner_, x, y, width,
+         height);
   ApplyIcon();
-  ApplySize();
+  if (menu) {
+    menu_->AttachTo(Handle());
+    menu_->on_rebuilt = [this] { MenuChanged(); };
+    ApplySize();
+  }
+  // Created in order, each above the ones before it where they overlap (a
+  // new child goes below its siblings); a bevel stays beneath them.
+  for (NativeControl* control : controls_) {
+    control->Realize(Handle());
+    SetWindowPos(control->Handle(), control->BelowSiblings() ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 FormWindow::~FormWindow() {
-  if (menu_ == nullptr) return;
+  if (menu_ == nullptr || !Created()) return;
   menu_->on_rebuilt = nullptr;
   menu_->AttachTo(nullptr);
 }
@@ -59,18 +92,23 @@ DWORD FormWindow::ExStyle() const {
 void FormWindow::SetAppWindow(bool on) {
   if (on == app_window_) return;
   app_window_ = on;
+  if (!Created()) return;
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
   SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-std::wstring FormWindow::Caption() const { return WindowText(Handle()); }
+std::wstring FormWindow::Caption() const { return caption_; }
 
-void FormWindow::SetCaption(const std::wstring& caption) { SetWindowTextW(Handle(), caption.c_str()); }
+void FormWindow::SetCaption(const std::wstring& caption) {
+  caption_ = caption;
+  if (Created()) SetWindowTextW(Handle(), caption.c_str());
+}
 
 void FormWindow::SetBorder(Border border) {
   if (border == border_) return;
   border_ = border;
+  if (!Created()) return;
   const LONG_PTR visible = GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE;
   SetWindowLongPtrW(Handle(), GWL_STYLE, static_cast<LONG_PTR>(Style()) | visible);
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
@@ -95,7 +133,7 @@ void FormWindow::ApplyIcon() {
 void FormWindow::SetColor(COLORREF color) {
   color_ = color;
   for (NativeControl* control : controls_) control->SetBackground(color);
-  InvalidateRect(Handle(), nullptr, TRUE);
+  if (Created()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void FormWindow::SetClientSize(int width, int height) {
@@ -110,19 +148,30 @@ void FormWindow::SetOuterSize(int width, int height) {
   ApplySize();
 }
 
-int FormWindow::ClientWidth() const {
+int FormWindow::ClientWidth() {
+  if (!Created() && !size_is_outer_) return size_.cx;
+  NeedHandle();
   RECT area;
   GetClientRect(Handle(), &area);
   return Unscale(area.right - area.left);
 }
 
-int FormWindow::ClientHeight() const {
+int FormWindow::ClientHeight() {
+  if (!Created() && !size_is_outer_) return size_.cy;
+  NeedHandle();
   RECT area;
   GetClientRect(Handle(), &area);
   return Unscale(area.bottom - area.top);
 }
 
+RECT FormWindow::FrameMargins() const {
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, Style(), FALSE, ExStyle());
+  return {Unscale(-frame.left), Unscale(-frame.top), Unscale(frame.right), Unscale(frame.bottom)};
+}
+
 void FormWindow::ApplySize() {
+  if (!Created()) return;
   int width = Scale(size_.cx);
   int height = Scale(size_.cy);
   if (!size_is_outer_) {
@@ -146,7 +195,7 @@ void FormWindow::ApplySize() {
 
 void FormWindow::SetDesignedPosition(int left, int top) {
   designed_position_ = TPoint{left, top};
-  if (!shown_before_) {
+  if (!shown_before_ && Created()) {
     SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -157,6 +206,7 @@ void FormWindow::SetMenuBar(MenuBar* menu) {
     menu_->AttachTo(nullptr);
   }
   menu_ = menu;
+  if (!Created()) return;
   if (menu_ != nullptr) {
     menu_->AttachTo(Handle());
     menu_->on_rebuilt = [this] { MenuChanged(); };
@@ -165,16 +215,22 @@ void FormWindow::SetMenuBar(MenuBar* menu) {
 }
 
 void FormWindow::MenuChanged() {
-  if (!size_is_outer_) ApplySize();
+  if (!size_is_outer_ && Created()) ApplySize();
 }
 
 void FormWindow::SetOwnerWindow(HWND owner) {
+  owner_source_ = nullptr;
+  owner_ = owner;
+  if (!Created()) return;
   SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 }
 
-HWND FormWindow::OwnerWindow() const { return GetWindow(Handle(), GW_OWNER); }
+HWND FormWindow::OwnerWindow() const {
+  if (Created()) return GetWindow(Handle(), GW_OWNER);
+  return owner_source_ ? owner_source_() : owner_;
+}
 
-bool FormWindow::Visible() const { return IsWindowVisible(Handle()) != FALSE; }
+bool FormWindow::Visible() const { return Created() && IsWindowVisible(Handle()) != FALSE; }
 
 void FormWindow::Place() {
   if (IsZoomed(Handle()) || IsIconic(Handle())) return;
@@ -192,6 +248,7 @@ void FormWindow::Place() {
 }
 
 void FormWindow::Show(int show_command, bool activate) {
+  NeedHandle();
   if (!Visible()) {
     Place();
     if (!shown_before_) {
@@ -229,8 +286,12 @@ void FormWindow::AddControl(NativeControl* control) {
   controls_.push_back(control);
   control->SetBackground(color_);
   control->SetFont(default_font_);
+  control->SetHost(this);
+  if (!Created()) return;
   // Later controls lie above earlier ones where they overlap.
-  SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  control->Realize(Handle());
+  SetWindowPos(control->Handle(), control->BelowSiblings() ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void FormWindow::RemoveControl(NativeControl* control) {
@@ -249,7 +310,7 @@ void FormWindow::SetActiveControl(NativeControl* control) {
 
 NativeControl* FormWindow::FocusedControl() const {
   HWND focused = GetFocus();
-  if (focused == nullptr || !IsChild(Handle(), focused)) return nullptr;
+  if (!Created() || focused == nullptr || !IsChild(Handle(), focused)) return nullptr;
   for (NativeControl* control : controls_) {
     if (control->ContainsWindow(focused)) return control;
   }

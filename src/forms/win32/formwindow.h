@@ -24,6 +24,11 @@
 // - The close box (and Alt+F4, Close in the system menu) calls on_close;
 //   without one the window hides. A click on the window while it is
 //   disabled (another one shown modally) calls on_refused_input.
+// - Windows: none until the first showing or the first call that needs the
+//   handle (NeedHandle: a control's focus, a message to it); then the
+//   window and every control's window are made at once from what was set,
+//   the window at its size and the controls at their bounds. A form never
+//   shown makes no window. What is asked before answers from what was set.
 // Does not: decide what closing or a mnemonic means for the program (the
 // form does).
 
@@ -44,12 +49,16 @@ enum class Border { kSizeable, kDialog, kNone };
 
 class FormWindow final : public Window {
 public:
-  // owner: the window this one is owned by (the application window, or the
-  // main form), or nullptr.
-  explicit FormWindow(HWND owner);
+  // owner: asked for the window this one is owned by (the application
+  // window, or the main form's), or nullptr, when the window is made.
+  explicit FormWindow(std::function<HWND()> owner);
   ~FormWindow() override;
 
   static FormWindow* FromHandle(HWND hwnd);
+
+  // Makes the window and its controls' windows if not made yet; the window.
+  HWND NeedHandle();
+  bool Created() const { return Handle() != nullptr; }
 
   std::wstring Caption() const;
   void SetCaption(const std::wstring& caption);
@@ -60,9 +69,13 @@ public:
 
   void SetClientSize(int width, int height);
   void SetOuterSize(int width, int height);
-  // The client area in 96-dpi pixels.
-  int ClientWidth() const;
-  int ClientHeight() const;
+  // The client area in 96-dpi pixels (an outer size given before the
+  // window exists makes it, to measure).
+  int ClientWidth();
+  int ClientHeight();
+  // The frame Windows puts around the client area for the border, 96-dpi
+  // pixels (left, top, right, bottom); the menu bar not counted.
+  RECT FrameMargins() const;
   void SetDesignedPosition(int left, int top);
 
   void SetMenuBar(MenuBar* menu);
@@ -113,6 +126,7 @@ protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
+  void Realize();
   DWORD Style() const;
   DWORD ExStyle() const;
   void ApplySize();
@@ -124,6 +138,9 @@ private:
   void SelectNext(bool forward);
   std::vector<NativeControl*> TabStops() const;
 
+  std::function<HWND()> owner_source_;  // until the window is made or an owner given
+  HWND owner_ = nullptr;
+  std::wstring caption_;
   Border border_ = Border::kSizeable;
   bool app_window_ = false;
   COLORREF color_ = GetSysColor(COLOR_BTNFACE);

@@ -59,7 +59,6 @@ struct TControl::Impl {
   virtual ~Impl();
   std::unique_ptr<win32::NativeControl> control;
   win32::FormWindow* window = nullptr;  // the form's, which outlives the control
-  bool annotated = false;  // its windows carry accessibility annotations
 };
 
 struct TMainMenu::Impl {

@@ -54,6 +54,13 @@ void MenuBar::AttachTo(HWND window) {
 }
 
 void MenuBar::Rebuild() {
+  // Built only for a window: a form's bar is made with its window, once
+  // its items are all there.
+  if (window_ == nullptr) {
+    if (menu_ != nullptr) DestroyMenu(menu_);
+    menu_ = nullptr;
+    return;
+  }
   HMENU old = menu_;
   menu_ = Build(items_, true);
   if (window_ != nullptr) {

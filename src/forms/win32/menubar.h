@@ -61,6 +61,7 @@ public:
   // The window that shows the bar (SetMenu); nullptr takes it away.
   void AttachTo(HWND window);
   HWND Window() const { return window_; }
+  // The native menu while attached to a window, else nullptr.
   HMENU Native() const { return menu_; }
 
   // From the window's procedure: a command id, a submenu opening. True when

@@ -1,5 +1,6 @@
 #include "forms/win32/nativecontrol.h"
 
+#include "forms/win32/formwindow.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/window.h"
 #include "forms/win32/wintext.h"
@@ -18,15 +19,72 @@ NativeControl* NativeControl::From(HWND hwnd) {
   return reinterpret_cast<NativeControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style,
-                                const wchar_t* text, int id) {
-  HWND made = CreateWindowExW(ex_style, cls, text, style | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+HWND NativeControl::NeedHandle() {
+  if (hwnd_ == nullptr && host_ != nullptr) host_->NeedHandle();
+  return hwnd_;
+}
+
+void NativeControl::Realize(HWND parent) {
+  if (hwnd_ != nullptr) return;
+  CreateWindows(parent);
+  ApplyAnnotations();
+}
+
+RECT NativeControl::DeviceBounds() const {
+  const int left = Scale(left_);
+  const int top = Scale(top_);
+  return {left, top, left + Scale(width_), top + Scale(height_)};
+}
+
+DWORD NativeControl::StateStyle() const {
+  return (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED);
+}
+
+HWND NativeControl::CreateMain(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text) {
+  HWND made = CreateChild(parent, cls, style | StateStyle(), ex_style, text, DeviceBounds());
+  hwnd_ = made;
+  return made;
+}
+
+HWND NativeControl::CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text,
+                                const RECT& at, int id) {
+  HWND made = CreateWindowExW(ex_style, cls, text, style | WS_CHILD | WS_CLIPSIBLINGS, at.left, at.top,
+                              at.right - at.left, at.bottom - at.top, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
   if (made == nullptr) throw sys::Exception("Cannot create a control of class " + Narrow(cls));
-  if (hwnd_ == nullptr) hwnd_ = made;
   Adopt(made);
   SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
   return made;
+}
+
+void NativeControl::SetAccessibleText(const std::wstring& name, const std::wstring& description) {
+  accessible_name_ = name;
+  accessible_description_ = description;
+  has_text_ = true;
+  ApplyAnnotations();
+}
+
+void NativeControl::SetAccessibleRole(AccessibleRole role) {
+  role_ = role;
+  ApplyAnnotations();
+}
+
+void NativeControl::ApplyAnnotations() {
+  if (hwnd_ == nullptr || (!has_text_ && role_ == AccessibleRole::kStandard && !annotated_)) return;
+  AccessibilityAnnotations* annotations = Annotations();
+  if (annotations == nullptr) return;
+  // On the control's own window (a radio group's frame, not the item that
+  // has the focus). A naming label is a static beside the control in
+  // z-order only by the order of creation, so the name goes on explicitly.
+  if (has_text_) annotations->SetText(hwnd_, accessible_name_, accessible_description_);
+  if (role_ != AccessibleRole::kStandard || annotated_) annotations->SetRole(hwnd_, role_);
+  annotated_ = true;
+}
+
+void NativeControl::ClearAnnotations() {
+  if (!annotated_ || hwnd_ == nullptr) return;
+  if (AccessibilityAnnotations* annotations = Annotations()) annotations->Clear(hwnd_);
+  annotated_ = false;
 }
 
 void NativeControl::Adopt(HWND hwnd) { SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)); }
@@ -71,9 +129,8 @@ void NativeControl::SetFont(const FontSpec& font) {
   Resized();
 }
 
-bool NativeControl::Enabled() const { return hwnd_ != nullptr && IsWindowEnabled(hwnd_) != FALSE; }
-
 void NativeControl::SetEnabled(bool enabled) {
+  enabled_ = enabled;
   if (hwnd_ != nullptr) EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 

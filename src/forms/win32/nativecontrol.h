@@ -4,6 +4,13 @@
 // 96-dpi pixels and scaled to the screen, a font and a text color, enabled
 // and visible states, and its part in the form's keyboard handling.
 //
+// A control keeps its whole state in the object and has no window until its
+// form makes its windows (FormWindow: at the form's first showing, or at the
+// first call that needs a handle). Then Realize() makes them once, from the
+// state, at their final place and size; a setter called later also goes to
+// the window. Getters answer from the state, or from the window where the
+// user can change it (an edit box's text).
+//
 // The parent routes a child's notifications (WM_COMMAND, WM_NOTIFY) and color requests
 // (WM_CTLCOLOR*) to the control behind that child with RouteChildMessage().
 // A control's windows (a radio group's items too) carry the control in their
@@ -14,11 +21,14 @@
 #include <windows.h>
 
 #include "forms/radioarrow.h"
+#include "forms/win32/accessibility.h"
 
 #include <functional>
 #include <string>
 
 namespace quorvel::forms::win32 {
+
+class FormWindow;
 
 struct FontSpec {
   std::wstring face = L"MS Sans Serif";
@@ -33,7 +43,19 @@ public:
   NativeControl& operator=(const NativeControl&) = delete;
   virtual ~NativeControl();
 
+  // The control's main window; nullptr while it has none.
   HWND Handle() const { return hwnd_; }
+  // Makes the form's windows (this control's among them) if they are not
+  // made yet, and returns the control's main window.
+  HWND NeedHandle();
+  bool Created() const { return hwnd_ != nullptr; }
+  // Called by the form window: the control's windows as children of
+  // `parent`, from its state. Once.
+  void Realize(HWND parent);
+  void SetHost(FormWindow* host) { host_ = host; }
+  // Lies beneath the form's other controls (a bevel) rather than above the
+  // ones made before it.
+  virtual bool BelowSiblings() const { return false; }
   // The control behind `hwnd` (any window a control marked as its own).
   static NativeControl* From(HWND hwnd);
 
@@ -47,7 +69,7 @@ public:
   const FontSpec& Font() const { return font_; }
   HFONT FontHandle() const;
 
-  bool Enabled() const;
+  bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
   // The control's own flag, true also while its form is hidden.
   bool Visible() const { return visible_; }
@@ -80,12 +102,28 @@ public:
   // WM_CTLCOLOR* for one of its windows: sets the colors, returns the brush.
   virtual HBRUSH Colors(HDC dc, UINT message);
 
+  // What assistive technology is told of the main window: name and
+  // description, a role. Kept until the window exists.
+  void SetAccessibleText(const std::wstring& name, const std::wstring& description);
+  void SetAccessibleRole(AccessibleRole role);
+  // Takes the annotations off the windows, before they go.
+  void ClearAnnotations();
+
 protected:
   NativeControl() = default;
-  // Creates the control's window as a child of `parent`, marked as this
-  // control's. Raises sys::Exception when Windows refuses.
-  HWND CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text = L"",
-                   int id = 0);
+  // Makes the control's windows from its state (Realize's part per kind).
+  virtual void CreateWindows(HWND parent) = 0;
+  // The control's main window, a native class, at its bounds with its
+  // visible and enabled states, marked as this control's. Raises
+  // sys::Exception when Windows refuses.
+  HWND CreateMain(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text = L"");
+  // A further window inside the control's own (a radio item), at `at` in
+  // device pixels of the parent, marked as this control's.
+  HWND CreateChild(HWND parent, const wchar_t* cls, DWORD style, DWORD ex_style, const wchar_t* text,
+                   const RECT& at, int id = 0);
+  // The bounds in device pixels, and the styles of the main window's state.
+  RECT DeviceBounds() const;
+  DWORD StateStyle() const;
   void Adopt(HWND hwnd);  // marks a further window as this control's
   // For a control whose main window is a frame of our own, which destroys
   // it: taken as the control's window, and let go before the frame goes.
@@ -96,13 +134,22 @@ protected:
   COLORREF background_ = GetSysColor(COLOR_BTNFACE);
 
 private:
+  void ApplyAnnotations();
+
   HWND hwnd_ = nullptr;
+  FormWindow* host_ = nullptr;
   FontSpec font_;
   int left_ = 0;
   int top_ = 0;
   int width_ = 0;
   int height_ = 0;
   bool visible_ = true;
+  bool enabled_ = true;
+  bool has_text_ = false;
+  std::wstring accessible_name_;
+  std::wstring accessible_description_;
+  AccessibleRole role_ = AccessibleRole::kStandard;
+  bool annotated_ = false;
 };
 
 // For a parent window's procedure: WM_COMMAND and WM_NOTIFY from a

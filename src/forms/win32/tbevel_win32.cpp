@@ -16,11 +16,13 @@ namespace {
 // lets every click through; it never takes the focus.
 class BevelControl final : public NativeControl {
 public:
-  explicit BevelControl(HWND parent);
+  BevelControl() = default;
   ~BevelControl() override;
 
-  // Back beneath the other controls (after a control was added above).
-  void SendToBack();
+  bool BelowSiblings() const override { return true; }
+
+protected:
+  void CreateWindows(HWND parent) override;
 
 private:
   class Frame;
@@ -29,8 +31,10 @@ private:
 
 class BevelControl::Frame final : public Window {
 public:
-  explicit Frame(HWND parent) {
-    Create({.name = L"QuorvelBevel"}, 0, WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, L"", parent, 0, 0, 0, 0);
+  Frame(HWND parent, const RECT& at, DWORD state) {
+    // Disabled, so every click goes through it.
+    Create({.name = L"QuorvelBevel"}, 0, WS_CHILD | WS_CLIPSIBLINGS | WS_DISABLED | (state & WS_VISIBLE), L"",
+           parent, at.left, at.top, at.right - at.left, at.bottom - at.top);
   }
 
 protected:
@@ -57,10 +61,9 @@ protected:
   }
 };
 
-BevelControl::BevelControl(HWND parent) {
-  frame_ = std::make_unique<Frame>(parent);
+void BevelControl::CreateWindows(HWND parent) {
+  frame_ = std::make_unique<Frame>(parent, DeviceBounds(), StateStyle());
   AttachMain(frame_->Handle());
-  EnableWindow(frame_->Handle(), FALSE);
 }
 
 BevelControl::~BevelControl() {
@@ -68,17 +71,12 @@ BevelControl::~BevelControl() {
   frame_.reset();
 }
 
-void BevelControl::SendToBack() {
-  SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 }  // namespace
 }  // namespace win32
 
 TBevel::TBevel(TForm* form) : TControl(form) {
-  impl_ = win32::MakeImpl(form, std::make_unique<win32::BevelControl>(win32::FormHandle(form)));
-  // A graphic control: beneath the windowed controls.
-  win32::NativeOf<win32::BevelControl>(*this).SendToBack();
+  // A graphic control: beneath the windowed controls (BelowSiblings).
+  impl_ = win32::MakeImpl(form, std::make_unique<win32::BevelControl>());
 }
 
 }  // namespace quorvel::forms

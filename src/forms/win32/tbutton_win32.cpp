@@ -16,7 +16,7 @@ namespace {
 // Enter while focused run on_click.
 class ButtonControl final : public NativeControl {
 public:
-  explicit ButtonControl(HWND parent);
+  ButtonControl() = default;
 
   std::wstring Caption() const { return caption_; }
   void SetCaption(const std::wstring& caption);
@@ -29,17 +29,20 @@ public:
   bool PressOnEnter() override;
   void Command(HWND from, WORD code) override;
 
+protected:
+  void CreateWindows(HWND parent) override;
+
 private:
   std::wstring caption_;
 };
 
-ButtonControl::ButtonControl(HWND parent) {
-  CreateChild(parent, L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP | WS_VISIBLE, 0);
+void ButtonControl::CreateWindows(HWND parent) {
+  CreateMain(parent, L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, 0, caption_.c_str());
 }
 
 void ButtonControl::SetCaption(const std::wstring& caption) {
   caption_ = caption;
-  SetWindowTextW(Handle(), caption.c_str());
+  if (Created()) SetWindowTextW(Handle(), caption.c_str());
 }
 
 void ButtonControl::Click() {
@@ -75,7 +78,7 @@ void ButtonControl::Command(HWND /*from*/, WORD code) {
 }  // namespace win32
 
 TButton::TButton(TForm* form) : TControl(form) {
-  auto button = std::make_unique<win32::ButtonControl>(win32::FormHandle(form));
+  auto button = std::make_unique<win32::ButtonControl>();
   button->on_click = [this] { Dispatch(OnClick, this); };
   impl_ = win32::MakeImpl(form, std::move(button));
 }

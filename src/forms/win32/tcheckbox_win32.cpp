@@ -15,7 +15,7 @@ namespace {
 // SetChecked.
 class CheckBoxControl final : public NativeControl {
 public:
-  explicit CheckBoxControl(HWND parent);
+  CheckBoxControl() = default;
 
   std::wstring Caption() const { return caption_; }
   void SetCaption(const std::wstring& caption);
@@ -27,26 +27,33 @@ public:
   bool TakesFocus() const override { return true; }
   void Command(HWND from, WORD code) override;
 
+protected:
+  void CreateWindows(HWND parent) override;
+
 private:
   std::wstring caption_;
+  bool checked_ = false;
 };
 
-CheckBoxControl::CheckBoxControl(HWND parent) {
-  CreateChild(parent, L"BUTTON", BS_CHECKBOX | WS_TABSTOP | WS_VISIBLE, 0);
+void CheckBoxControl::CreateWindows(HWND parent) {
+  HWND box = CreateMain(parent, L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0, caption_.c_str());
+  if (checked_) SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
 }
 
 void CheckBoxControl::SetCaption(const std::wstring& caption) {
   caption_ = caption;
-  SetWindowTextW(Handle(), caption.c_str());
+  if (Created()) SetWindowTextW(Handle(), caption.c_str());
 }
 
 bool CheckBoxControl::Checked() const {
+  if (!Created()) return checked_;
   return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void CheckBoxControl::SetChecked(bool checked) {
   if (checked == Checked()) return;
-  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  checked_ = checked;
+  if (Created()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   if (on_click) on_click();
 }
 
@@ -58,7 +65,7 @@ void CheckBoxControl::Command(HWND /*from*/, WORD code) {
 }  // namespace win32
 
 TCheckBox::TCheckBox(TForm* form) : TControl(form) {
-  auto box = std::make_unique<win32::CheckBoxControl>(win32::FormHandle(form));
+  auto box = std::make_unique<win32::CheckBoxControl>();
   box->on_click = [this] { Dispatch(OnClick, this); };
   impl_ = win32::MakeImpl(form, std::move(box));
 }

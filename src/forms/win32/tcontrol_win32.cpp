@@ -18,17 +18,13 @@ std::unique_ptr<TControl::Impl> MakeImpl(TForm* form, std::unique_ptr<NativeCont
 }
 
 HWND Handle(const TControl* control) {
-  return control != nullptr ? control->Native().control->Handle() : nullptr;
+  return control != nullptr ? control->Native().control->NeedHandle() : nullptr;
 }
 
 }  // namespace win32
 
 TControl::Impl::~Impl() {
-  if (annotated && control != nullptr) {
-    if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
-      annotations->Clear(control->Handle());
-    }
-  }
+  if (control != nullptr) control->ClearAnnotations();
   if (window != nullptr && control != nullptr) window->RemoveControl(control.get());
 }
 
@@ -56,17 +52,14 @@ void TControl::SetVisible(bool visible) { impl_->control->SetVisible(visible); }
 
 bool TControl::Focused() const { return impl_->control->ContainsWindow(GetFocus()); }
 
-void TControl::SetFocus() { ::SetFocus(impl_->control->FocusTarget()); }
+void TControl::SetFocus() {
+  impl_->control->NeedHandle();
+  ::SetFocus(impl_->control->FocusTarget());
+}
 
 void TControl::ApplyAccessibleText() {
-  win32::AccessibilityAnnotations* annotations = win32::Annotations();
-  if (annotations == nullptr) return;
-  // On the control's own window (a radio group's frame, not the item that
-  // has the focus). A naming label is a static beside the control in
-  // z-order only by the order of creation, so the name goes on explicitly.
-  annotations->SetText(impl_->control->Handle(), win32::Widen(AccessibleName()),
-                       win32::Widen(AccessibleDescription()));
-  impl_->annotated = true;
+  // Kept by the native side until its window exists.
+  impl_->control->SetAccessibleText(win32::Widen(AccessibleName()), win32::Widen(AccessibleDescription()));
 }
 
 }  // namespace quorvel::forms

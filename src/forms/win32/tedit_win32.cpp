@@ -21,12 +21,14 @@ constexpr int kWin32NoLimit = 0;  // EM_LIMITTEXT's "as much as the box holds"
 // box sees them; the native limit (EM_LIMITTEXT, never below the text in the
 // box) bounds the rest. 0 means no limit. on_change runs after every change
 // of the text, typed or set (EN_CHANGE). Setting the text leaves the caret
-// after it.
+// after it. Before the box has its window, the text set is kept and
+// on_change runs as the box would have it run.
 class EditControl final : public NativeControl {
 public:
-  explicit EditControl(HWND parent);
+  EditControl() = default;
 
   std::wstring Text() const;
+  int TextLength() const;
   void SetText(const std::wstring& text);
   int MaxLength() const { return max_length_; }
   // The form layer's limit, and the native one for the text now in the box.
@@ -40,11 +42,15 @@ public:
   void Command(HWND from, WORD code) override;
   HBRUSH Colors(HDC dc, UINT message) override;
 
+protected:
+  void CreateWindows(HWND parent) override;
+
 private:
   // Inserts text over the selection as far as the limit rule lets it: true
   // when that was less than all of it (the native box then gets nothing).
   bool InsertLimited(const std::wstring& text);
 
+  std::wstring text_;  // until the window exists
   int max_length_ = 0;
   int native_limit_ = 0;
 };
@@ -66,14 +72,29 @@ std::wstring ClipboardText(HWND owner) {
   return text;
 }
 
-EditControl::EditControl(HWND parent) {
-  CreateChild(parent, L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, WS_EX_CLIENTEDGE);
-  SendMessageW(Handle(), EM_LIMITTEXT, kWin32NoLimit, 0);
+void EditControl::CreateWindows(HWND parent) {
+  HWND box = CreateMain(parent, L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, text_.c_str());
+  SendMessageW(box, EM_LIMITTEXT, static_cast<WPARAM>(native_limit_), 0);
+  if (!text_.empty()) {
+    // The caret after the text, as setting it leaves it.
+    const auto end = static_cast<WPARAM>(text_.size());
+    SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+  }
+  text_.clear();
 }
 
-std::wstring EditControl::Text() const { return WindowText(Handle()); }
+std::wstring EditControl::Text() const { return Created() ? WindowText(Handle()) : text_; }
+
+int EditControl::TextLength() const {
+  return Created() ? GetWindowTextLengthW(Handle()) : static_cast<int>(text_.size());
+}
 
 void EditControl::SetText(const std::wstring& text) {
+  if (!Created()) {
+    text_ = text;
+    if (on_change) on_change();
+    return;
+  }
   SetWindowTextW(Handle(), text.c_str());
   // The caret after the text, where typing and a paste go on.
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Handle()));
@@ -84,7 +105,7 @@ void EditControl::SetLimits(int max_length, int native_limit) {
   max_length_ = std::max(max_length, 0);
   if (native_limit == native_limit_) return;
   native_limit_ = native_limit;
-  SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(native_limit_), 0);
+  if (Created()) SendMessageW(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(native_limit_), 0);
 }
 
 bool EditControl::InsertLimited(const std::wstring& text) {
@@ -132,7 +153,7 @@ HBRUSH EditControl::Colors(HDC dc, UINT message) {
 }  // namespace win32
 
 TEdit::TEdit(TForm* form) : TControl(form) {
-  auto box = std::make_unique<win32::EditControl>(win32::FormHandle(form));
+  auto box = std::make_unique<win32::EditControl>();
   box->on_change = [this] {
     FitNativeLimit();
     Dispatch(OnChange, this);
@@ -153,7 +174,7 @@ void TEdit::SetText(const sys::AnsiString& text) {
 
 void TEdit::FitNativeLimit() {
   auto& box = win32::NativeOf<win32::EditControl>(*this);
-  const int length = GetWindowTextLengthW(box.Handle());
+  const int length = box.TextLength();
   // EM_LIMITTEXT moves neither the caret nor the selection.
   box.SetLimits(max_length_, NativeEditLimit(max_length_, length, win32::kWin32NoLimit));
 }

@@ -11,6 +11,7 @@
 #include "forms/win32/native.h"
 #include "forms/win32/wintext.h"
 
+#include <functional>
 #include <vector>
 
 namespace quorvel::forms {
@@ -32,10 +33,15 @@ win32::Border ToBorder(TFormBorderStyle style) {
 
 // The window a new form is owned by: the main form's once there is one (so a
 // dialog stays in front of it and off the task bar), else the application's.
-HWND InitialOwner() {
-  if (Application == nullptr) return nullptr;
-  if (TForm* main = Application->MainForm()) return win32::FormHandle(main);
-  return win32::ApplicationHandle();
+// Decided as the form is made, asked for as its window is made.
+std::function<HWND()> InitialOwner() {
+  if (Application == nullptr) return [] { return HWND{nullptr}; };
+  if (Application->MainForm() == nullptr) return [] { return win32::ApplicationHandle(); };
+  return [] {
+    if (Application == nullptr) return HWND{nullptr};
+    TForm* main = Application->MainForm();
+    return main != nullptr ? win32::FormHandle(main) : win32::ApplicationHandle();
+  };
 }
 
 TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native) {
@@ -73,8 +79,8 @@ namespace win32 {
 FormWindow* WindowOf(const TForm* form) { return form != nullptr ? form->Native().window.get() : nullptr; }
 
 HWND FormHandle(const TForm* form) {
-  const FormWindow* window = WindowOf(form);
-  return window != nullptr ? window->Handle() : nullptr;
+  FormWindow* window = WindowOf(form);
+  return window != nullptr ? window->NeedHandle() : nullptr;
 }
 
 COLORREF ToColorRef(TColor color) {
@@ -167,7 +173,7 @@ int TForm::ClientHeight() const { return impl_->window->ClientHeight(); }
 
 void TForm::SetClientSizeKeepingCentre(int width, int height) {
   HWND window = impl_->window->Handle();
-  if (!IsWindowVisible(window)) {
+  if (!impl_->window->Visible()) {
     SetClientSize(width, height);
     return;
   }
@@ -191,7 +197,7 @@ void TForm::SetOuterSize(int width, int height) { impl_->window->SetOuterSize(wi
 
 TRect TForm::OuterBounds() const {
   RECT outer;
-  GetWindowRect(impl_->window->Handle(), &outer);
+  GetWindowRect(impl_->window->NeedHandle(), &outer);
   const int dpi = win32::ScreenDpi();
   return {outer.left, outer.top, MulDiv(outer.right - outer.left, 96, dpi),
           MulDiv(outer.bottom - outer.top, 96, dpi)};
@@ -200,13 +206,8 @@ TRect TForm::OuterBounds() const {
 TMargins TForm::OuterMargins() const {
   // What Windows puts around the client area for this border, the menu bar
   // not counted (it is part of neither the frame nor the client area here).
-  HWND window = impl_->window->Handle();
-  RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-  const int dpi = win32::ScreenDpi();
-  return {MulDiv(-frame.left, 96, dpi), MulDiv(-frame.top, 96, dpi), MulDiv(frame.right, 96, dpi),
-          MulDiv(frame.bottom, 96, dpi)};
+  const RECT frame = impl_->window->FrameMargins();
+  return {frame.left, frame.top, frame.right, frame.bottom};
 }
 
 void TForm::SetDesignedPosition(int left, int top) { impl_->window->SetDesignedPosition(left, top); }
@@ -218,6 +219,7 @@ void TForm::SetMenu(TMainMenu* menu) {
 
 void TForm::Show() {
   win32::FormWindow& window = *impl_->window;
+  window.NeedHandle();
   const bool main = IsMainForm(this);
   win32::ApplicationWindow* application = Application != nullptr ? Application->Native().window.get() : nullptr;
   // The main form is the program's window (the proxy's own role); the
@@ -288,7 +290,7 @@ void TForm::Close() {
 }
 
 void TForm::BeginNativeModal() {
-  HWND self = impl_->window->Handle();
+  HWND self = impl_->window->NeedHandle();
   HWND active = GetActiveWindow();
   impl_->activate_after_modal = active != self ? active : nullptr;
   // Owned by the window it was opened from, so it stays in front of it and

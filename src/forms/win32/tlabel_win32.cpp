@@ -14,31 +14,35 @@ namespace {
 // takes no focus and lets clicks through to what lies beneath.
 class LabelControl final : public NativeControl {
 public:
-  explicit LabelControl(HWND parent);
+  LabelControl() = default;
 
   std::wstring Caption() const { return caption_; }
   void SetCaption(const std::wstring& caption);
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool wrap);
 
+protected:
+  void CreateWindows(HWND parent) override;
+
 private:
   std::wstring caption_;
   bool word_wrap_ = false;
 };
 
-LabelControl::LabelControl(HWND parent) {
+void LabelControl::CreateWindows(HWND parent) {
   // SS_NOPREFIX: a label takes no mnemonic, so an '&' shows as itself.
-  CreateChild(parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_VISIBLE, 0);
+  CreateMain(parent, L"STATIC", (word_wrap_ ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX, 0, caption_.c_str());
 }
 
 void LabelControl::SetCaption(const std::wstring& caption) {
   caption_ = caption;
-  SetWindowTextW(Handle(), caption.c_str());
+  if (Created()) SetWindowTextW(Handle(), caption.c_str());
 }
 
 void LabelControl::SetWordWrap(bool wrap) {
   if (wrap == word_wrap_) return;
   word_wrap_ = wrap;
+  if (!Created()) return;
   LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
   style |= wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
   SetWindowLongPtrW(Handle(), GWL_STYLE, style);
@@ -49,7 +53,7 @@ void LabelControl::SetWordWrap(bool wrap) {
 }  // namespace win32
 
 TLabel::TLabel(TForm* form) : TControl(form) {
-  impl_ = win32::MakeImpl(form, std::make_unique<win32::LabelControl>(win32::FormHandle(form)));
+  impl_ = win32::MakeImpl(form, std::make_unique<win32::LabelControl>());
 }
 
 std::string TLabel::Caption() const { return win32::Narrow(win32::NativeOf<win32::LabelControl>(*this).Caption()); }
@@ -58,7 +62,8 @@ void TLabel::SetCaption(const std::string& caption) {
   auto& label = win32::NativeOf<win32::LabelControl>(*this);
   label.SetCaption(win32::Widen(caption));
   CaptionChanged();
-  if (alert_ && AnnouncedCaption(caption)) win32::AnnounceAlert(label.Handle());
+  // A label with no window yet is on no screen: there is nothing to tell.
+  if (alert_ && label.Created() && AnnouncedCaption(caption)) win32::AnnounceAlert(label.Handle());
 }
 
 bool TLabel::WordWrap() const { return win32::NativeOf<win32::LabelControl>(*this).WordWrap(); }
@@ -67,10 +72,8 @@ void TLabel::SetWordWrap(bool wrap) { win32::NativeOf<win32::LabelControl>(*this
 
 void TLabel::SetAlert(bool alert) {
   alert_ = alert;
-  if (win32::AccessibilityAnnotations* annotations = win32::Annotations()) {
-    annotations->SetRole(win32::NativeOf<win32::LabelControl>(*this).Handle(), alert ? win32::AccessibleRole::kAlert : win32::AccessibleRole::kStandard);
-    impl_->annotated = true;
-  }
+  win32::NativeOf<win32::LabelControl>(*this).SetAccessibleRole(alert ? win32::AccessibleRole::kAlert
+                                                                         : win32::AccessibleRole::kStandard);
 }
 
 }  // namespace quorvel::forms

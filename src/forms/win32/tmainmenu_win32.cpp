@@ -11,7 +11,11 @@ namespace quorvel::forms {
 
 namespace win32 {
 
-HMENU MenuHandle(const TMainMenu* menu) { return menu != nullptr ? menu->Native().bar->Native() : nullptr; }
+HMENU MenuHandle(const TMainMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  if (FormWindow* window = WindowOf(menu->Form())) window->NeedHandle();
+  return menu->Native().bar->Native();
+}
 
 }  // namespace win32
 

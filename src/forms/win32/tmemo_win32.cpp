@@ -18,19 +18,26 @@ namespace {
 // before the box sees it). The lines are kept exactly, joined by CR LF.
 class MemoControl final : public NativeControl {
 public:
-  explicit MemoControl(HWND parent);
+  MemoControl() = default;
 
   void SetLines(const std::vector<std::wstring>& lines);
   std::vector<std::wstring> Lines() const;
 
   bool TakesFocus() const override { return true; }
   HBRUSH Colors(HDC dc, UINT message) override;
+
+protected:
+  void CreateWindows(HWND parent) override;
+
+private:
+  std::wstring text_;  // the lines joined, until the window exists
 };
 
-MemoControl::MemoControl(HWND parent) {
-  CreateChild(parent, L"EDIT", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_TABSTOP | WS_VISIBLE,
-              WS_EX_CLIENTEDGE);
-  SendMessageW(Handle(), EM_LIMITTEXT, 0, 0);
+void MemoControl::CreateWindows(HWND parent) {
+  HWND box = CreateMain(parent, L"EDIT", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_TABSTOP,
+                        WS_EX_CLIENTEDGE, text_.c_str());
+  SendMessageW(box, EM_LIMITTEXT, 0, 0);
+  text_.clear();
 }
 
 void MemoControl::SetLines(const std::vector<std::wstring>& lines) {
@@ -39,11 +46,15 @@ void MemoControl::SetLines(const std::vector<std::wstring>& lines) {
     if (i > 0) text += L"\r\n";
     text += lines[i];
   }
-  SetWindowTextW(Handle(), text.c_str());
+  if (Created()) {
+    SetWindowTextW(Handle(), text.c_str());
+  } else {
+    text_ = std::move(text);
+  }
 }
 
 std::vector<std::wstring> MemoControl::Lines() const {
-  const std::wstring text = WindowText(Handle());
+  const std::wstring text = Created() ? WindowText(Handle()) : text_;
   std::vector<std::wstring> lines;
   if (text.empty()) return lines;
   std::size_t start = 0;
@@ -70,7 +81,7 @@ HBRUSH MemoControl::Colors(HDC dc, UINT /*message*/) {
 }  // namespace win32
 
 TMemo::TMemo(TForm* form) : TControl(form) {
-  impl_ = win32::MakeImpl(form, std::make_unique<win32::MemoControl>(win32::FormHandle(form)));
+  impl_ = win32::MakeImpl(form, std::make_unique<win32::MemoControl>());
 }
 
 void TMemo::SetLines(const std::vector<std::string>& lines) {

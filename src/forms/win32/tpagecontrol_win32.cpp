@@ -13,6 +13,7 @@
 #include "forms/win32/impl.h"
 #include "forms/win32/linebreaks.h"
 #include "forms/win32/wintext.h"
+#include "sys/exception.h"
 
 namespace quorvel::forms {
 namespace win32 {
@@ -28,55 +29,55 @@ std::wstring TextOf(HWND hwnd) {
 
 }  // namespace
 
+// The pages' captions and texts and the selected page are kept here until
+// the tab control has its window; then the tab control is made with its
+// tabs, and each page's box inside it, only the selected one shown.
 class PageControl final : public NativeControl {
 public:
-  explicit PageControl(HWND parent) {
-    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
-    InitCommonControlsEx(&classes);
-    CreateChild(parent, WC_TABCONTROLW, WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, 0);
-  }
+  PageControl() = default;
 
   int AddPage(const std::wstring& caption, const std::wstring& text) {
-    const int index = static_cast<int>(pages_.size());
-    std::wstring label = caption;
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = label.data();
-    SendMessageW(Handle(), TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    HWND box = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", L"",
-        WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 0,
-        0, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-    Adopt(box);
-    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(L"Courier New", 13, false)), FALSE);
-    SendMessageW(box, EM_LIMITTEXT, 0, 0);
-    SetWindowTextW(box, WithCrLf(text).c_str());
-    pages_.push_back(box);
-    Resized();
+    const int index = Count();
+    pages_.push_back(Page{.caption = caption, .text = text});
+    if (index == 0) current_ = 0;
+    if (!Created()) return index;
+    InsertTab(index);
+    MakeBox(index, Inside());
     Select(index == 0 ? 0 : Current());
     return index;
   }
 
   int Count() const { return static_cast<int>(pages_.size()); }
-  HWND Page(int index) const {
-    return index >= 0 && index < Count() ? pages_[static_cast<std::size_t>(index)] : nullptr;
-  }
+  HWND Box(int index) const { return Valid(index) ? pages_[static_cast<std::size_t>(index)].box : nullptr; }
 
   std::wstring Caption(int index) const {
-    wchar_t text[128] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = static_cast<int>(std::size(text));
-    if (!SendMessageW(Handle(), TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) {
-      return {};
-    }
-    return text;
+    return Valid(index) ? pages_[static_cast<std::size_t>(index)].caption : std::wstring();
   }
 
-  int Current() const { return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)); }
+  std::wstring Text(int index) const {
+    if (!Valid(index)) return {};
+    const Page& page = pages_[static_cast<std::size_t>(index)];
+    return WithoutCr(page.box != nullptr ? TextOf(page.box) : WithCrLf(page.text));
+  }
+
+  void SetText(int index, const std::wstring& text) {
+    if (!Valid(index)) return;
+    Page& page = pages_[static_cast<std::size_t>(index)];
+    page.text = text;
+    if (page.box != nullptr) SetWindowTextW(page.box, WithCrLf(text).c_str());
+  }
+
+  int Current() const {
+    if (!Created()) return current_;
+    return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
+  }
 
   void Select(int index) {
+    if (!Created()) {
+      // As the tab control takes it: out of range changes nothing.
+      if (Valid(index)) current_ = index;
+      return;
+    }
     SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
     ShowCurrent();
   }
@@ -91,33 +92,85 @@ public:
   }
 
 protected:
+  void CreateWindows(HWND parent) override {
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+    InitCommonControlsEx(&classes);
+    HWND tabs = CreateMain(parent, WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN, 0);
+    for (int i = 0; i < Count(); ++i) InsertTab(i);
+    if (current_ >= 0) SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(current_), 0);
+    const RECT inside = Inside();
+    for (int i = 0; i < Count(); ++i) MakeBox(i, inside);
+  }
+
   void Resized() override {
-    RECT inside;
-    GetClientRect(Handle(), &inside);
-    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&inside));
-    for (HWND box : pages_) {
-      SetWindowPos(box, nullptr, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT inside = Inside();
+    for (const Page& page : pages_) {
+      SetWindowPos(page.box, nullptr, inside.left, inside.top, inside.right - inside.left,
+                   inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
 
 private:
-  void ShowCurrent() {
-    const int current = Current();
-    for (int i = 0; i < Count(); ++i) ShowWindow(Page(i), i == current ? SW_SHOW : SW_HIDE);
+  struct Page {
+    std::wstring caption;
+    std::wstring text;   // as set; the box's own once it exists
+    HWND box = nullptr;  // a child of the tab control, destroyed with it
+  };
+
+  bool Valid(int index) const { return index >= 0 && index < Count(); }
+
+  // The tab control's display area, in its client coordinates.
+  RECT Inside() const {
+    RECT inside;
+    GetClientRect(Handle(), &inside);
+    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&inside));
+    return inside;
   }
 
-  std::vector<HWND> pages_;  // children of the tab control, destroyed with it
+  void InsertTab(int index) {
+    std::wstring label = pages_[static_cast<std::size_t>(index)].caption;
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = label.data();
+    SendMessageW(Handle(), TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+
+  void MakeBox(int index, const RECT& inside) {
+    Page& page = pages_[static_cast<std::size_t>(index)];
+    const DWORD shown = index == current_ ? WS_VISIBLE : 0;
+    HWND box = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", WithCrLf(page.text).c_str(),
+        WS_CHILD | shown | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+        inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top, Handle(), nullptr,
+        GetModuleHandleW(nullptr), nullptr);
+    if (box == nullptr) throw sys::Exception("Cannot create a page of the page control");
+    Adopt(box);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(L"Courier New", 13, false)), FALSE);
+    SendMessageW(box, EM_LIMITTEXT, 0, 0);
+    page.box = box;
+  }
+
+  void ShowCurrent() {
+    const int current = Current();
+    current_ = current;
+    for (int i = 0; i < Count(); ++i) ShowWindow(Box(i), i == current ? SW_SHOW : SW_HIDE);
+  }
+
+  std::vector<Page> pages_;
+  int current_ = -1;
 };
 
 HWND PageHandle(const TPageControl* pages, int index) {
-  return pages != nullptr ? NativeOf<PageControl>(*pages).Page(index) : nullptr;
+  if (pages == nullptr) return nullptr;
+  auto& native = NativeOf<PageControl>(*pages);
+  native.NeedHandle();
+  return native.Box(index);
 }
 
 }  // namespace win32
 
 TPageControl::TPageControl(TForm* form) : TControl(form) {
-  impl_ = win32::MakeImpl(form, std::make_unique<win32::PageControl>(win32::FormHandle(form)));
+  impl_ = win32::MakeImpl(form, std::make_unique<win32::PageControl>());
 }
 
 int TPageControl::AddPage(const std::string& caption, const std::string& text) {
@@ -131,14 +184,11 @@ std::string TPageControl::PageCaption(int index) const {
 }
 
 std::string TPageControl::PageText(int index) const {
-  HWND box = win32::NativeOf<win32::PageControl>(*this).Page(index);
-  return box != nullptr ? win32::Narrow(win32::WithoutCr(win32::TextOf(box))) : std::string();
+  return win32::Narrow(win32::NativeOf<win32::PageControl>(*this).Text(index));
 }
 
 void TPageControl::SetPageText(int index, const std::string& text) {
-  if (HWND box = win32::NativeOf<win32::PageControl>(*this).Page(index)) {
-    SetWindowTextW(box, win32::WithCrLf(win32::Widen(text)).c_str());
-  }
+  win32::NativeOf<win32::PageControl>(*this).SetText(index, win32::Widen(text));
 }
 
 int TPageControl::ActivePageIndex() const { return win32::NativeOf<win32::PageControl>(*this).Current(); }
