@@ -32,16 +32,14 @@ win32::Border ToBorder(TFormBorderStyle style) {
 }
 
 // The window a new form is owned by: the main form's once there is one (so a
-// dialog stays in front of it and off the task bar), else the application's.
-// Decided as the form is made, asked for as its window is made.
-std::function<HWND()> InitialOwner() {
-  if (Application == nullptr) return [] { return HWND{nullptr}; };
-  if (Application->MainForm() == nullptr) return [] { return win32::ApplicationHandle(); };
-  return [] {
-    if (Application == nullptr) return HWND{nullptr};
-    TForm* main = Application->MainForm();
-    return main != nullptr ? win32::FormHandle(main) : win32::ApplicationHandle();
-  };
+// dialog stays in front of it and off the task bar), else the application's;
+// which of them is decided as the form is made. A standalone form is owned
+// by none, so that it needs no other window of the program (a report of a
+// failed start makes no other form's windows).
+HWND InitialOwner(const TForm* form, bool main_existed) {
+  if (Application == nullptr || form->Standalone()) return nullptr;
+  TForm* main = main_existed ? Application->MainForm() : nullptr;
+  return main != nullptr ? win32::FormHandle(main) : win32::ApplicationHandle();
 }
 
 TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native) {
@@ -107,7 +105,13 @@ FontSpec ToFontSpec(const TFont& font) {
 }  // namespace win32
 
 TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
-  impl_->window = std::make_unique<win32::FormWindow>(InitialOwner());
+  const bool main_existed = Application != nullptr && Application->MainForm() != nullptr;
+  impl_->window = std::make_unique<win32::FormWindow>([this, main_existed] {
+    // Unowned and with WS_EX_APPWINDOW, so the task bar shows it from the
+    // first showing (the task bar reads the styles as a window shows).
+    if (Standalone()) impl_->window->SetAppWindow(true);
+    return InitialOwner(this, main_existed);
+  });
   win32::FormWindow& window = *impl_->window;
   if (Application != nullptr) {
     Application->RegisterForm(this, owner != nullptr && owner == Application);
