@@ -226,8 +226,9 @@ void FormWindow::SetOwnerWindow(HWND owner) {
 }
 
 HWND FormWindow::OwnerWindow() const {
-  if (Created()) return GetWindow(Handle(), GW_OWNER);
-  return owner_source_ ? owner_source_() : owner_;
+  // Before the window exists: the owner given, none while it is still to
+  // be asked for.
+  return Created() ? GetWindow(Handle(), GW_OWNER) : owner_;
 }
 
 bool FormWindow::Visible() const { return Created() && IsWindowVisible(Handle()) != FALSE; }
