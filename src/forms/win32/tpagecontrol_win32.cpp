@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 #include "forms/win32/gdicache.h"
@@ -25,6 +26,27 @@ std::wstring TextOf(HWND hwnd) {
   GetWindowTextW(hwnd, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
   return text;
+}
+
+// Registers the tab control's class with comctl32, loaded here by its full
+// path in the system folder: the program imports nothing from it, so it is
+// loaded only when a page control makes its window (at a report's details),
+// not at every start. True when the class is there.
+bool TabClassRegistered() {
+  static const bool registered = [] {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring path = std::wstring(folder, length) + L"\\comctl32.dll";
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (library == nullptr) return false;
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = reinterpret_cast<InitFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+    return init != nullptr && init(&classes) != FALSE;
+  }();
+  return registered;
 }
 
 }  // namespace
@@ -93,8 +115,7 @@ public:
 
 protected:
   void CreateWindows(HWND parent) override {
-    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
-    InitCommonControlsEx(&classes);
+    if (!TabClassRegistered()) throw sys::Exception("Cannot load the common controls for a page control");
     HWND tabs = CreateMain(parent, WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN, 0);
     for (int i = 0; i < Count(); ++i) InsertTab(i);
     if (current_ >= 0) SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(current_), 0);
