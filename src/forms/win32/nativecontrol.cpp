@@ -27,7 +27,7 @@ HWND NativeControl::NeedHandle() {
 void NativeControl::Realize(HWND parent) {
   if (hwnd_ != nullptr) return;
   CreateWindows(parent);
-  ApplyAnnotations();
+  if (hwnd_ != nullptr) ApplyAnnotations(/*text=*/true, /*role=*/true);
 }
 
 RECT NativeControl::DeviceBounds() const {
@@ -61,24 +61,29 @@ void NativeControl::SetAccessibleText(const std::wstring& name, const std::wstri
   accessible_name_ = name;
   accessible_description_ = description;
   has_text_ = true;
-  ApplyAnnotations();
+  if (hwnd_ != nullptr) ApplyAnnotations(/*text=*/true, /*role=*/false);
 }
 
 void NativeControl::SetAccessibleRole(AccessibleRole role) {
   role_ = role;
-  ApplyAnnotations();
+  has_role_ = true;
+  if (hwnd_ != nullptr) ApplyAnnotations(/*text=*/false, /*role=*/true);
 }
 
-void NativeControl::ApplyAnnotations() {
-  if (hwnd_ == nullptr || (!has_text_ && role_ == AccessibleRole::kStandard && !annotated_)) return;
+void NativeControl::ApplyAnnotations(bool text, bool role) {
   AccessibilityAnnotations* annotations = Annotations();
   if (annotations == nullptr) return;
   // On the control's own window (a radio group's frame, not the item that
   // has the focus). A naming label is a static beside the control in
   // z-order only by the order of creation, so the name goes on explicitly.
-  if (has_text_) annotations->SetText(hwnd_, accessible_name_, accessible_description_);
-  if (role_ != AccessibleRole::kStandard || annotated_) annotations->SetRole(hwnd_, role_);
-  annotated_ = true;
+  if (text && has_text_) {
+    annotations->SetText(hwnd_, accessible_name_, accessible_description_);
+    annotated_ = true;
+  }
+  if (role && has_role_) {
+    annotations->SetRole(hwnd_, role_);
+    annotated_ = true;
+  }
 }
 
 void NativeControl::ClearAnnotations() {

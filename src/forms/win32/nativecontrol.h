@@ -134,7 +134,8 @@ protected:
   COLORREF background_ = GetSysColor(COLOR_BTNFACE);
 
 private:
-  void ApplyAnnotations();
+  // What was set of the annotations, to the main window.
+  void ApplyAnnotations(bool text, bool role);
 
   HWND hwnd_ = nullptr;
   FormWindow* host_ = nullptr;
@@ -145,7 +146,8 @@ private:
   int height_ = 0;
   bool visible_ = true;
   bool enabled_ = true;
-  bool has_text_ = false;
+  bool has_text_ = false;  // an accessible name and description were given
+  bool has_role_ = false;
   std::wstring accessible_name_;
   std::wstring accessible_description_;
   AccessibleRole role_ = AccessibleRole::kStandard;
