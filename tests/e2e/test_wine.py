@@ -210,6 +210,15 @@ class WineDpiTest(WineCase):
         self.assertEqual(self.session.prefix.logpixels(self.lines), [144, 144])
         self.assertEqual(self.display.xft_dpi(), 144)
 
+    def test_the_shared_base_prefix_names_no_com_port(self):
+        # Outside a namespace its links would name the machine's own
+        # /dev/ttyS* (the console among them) as COM ports.
+        base = self.session.prefix.base
+        if base is None or not os.path.ismount(self.session.prefix.path):
+            self.skipTest("a whole prefix, no shared base")
+        folder = os.path.join(base, "dosdevices")
+        self.assertEqual([n for n in os.listdir(folder) if n.lower().startswith("com")], [])
+
 
 class WineHelpTextTest(WineCase):
     """The help windows' texts, copied out of their text boxes with the

@@ -152,7 +152,13 @@ class WinePrefix:
                 shutil.rmtree(self.base, ignore_errors=True)
                 # The same base under every locale: a prefix's
                 # programs take theirs from the environment they run in.
-                WinePrefix(self.base, DEFAULT_LOCALE, self.classic_frames).ensure(lines, timeout)
+                base = WinePrefix(self.base, DEFAULT_LOCALE, self.classic_frames)
+                base.ensure(lines, timeout)
+                # wineboot linked COM1..8 to /dev/ttyS0..7 as it scanned them:
+                # the base keeps none (each overlay makes its own and removes
+                # them after its run), or a Wine started on it outside a
+                # namespace would take the machine's own devices as COM ports.
+                base.unlink_ports()
                 open(done, "w").close()
         upper, work = self.path + ".changes", self.path + ".work"
         for folder in (self.path, upper, work):
