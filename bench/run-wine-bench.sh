@@ -21,9 +21,10 @@ mkdir -p "$out"
 cxx=x86_64-w64-mingw32-g++-posix
 for name in win32_minimal_window win32_plain_window win32_click_floor; do
   # As quorvel.exe is built: optimised, the runtime linked statically, a GUI
-  # program of subsystem 6.0, stripped.
+  # program of subsystem 6.0, its sections page-aligned in the file, stripped.
   "$cxx" -std=c++20 -O2 -g -municode -mwindows -static -static-libgcc -static-libstdc++ \
     -Wl,--major-subsystem-version,6,--minor-subsystem-version,0,--major-os-version,6,--minor-os-version,0 \
+    -Wl,--file-alignment,4096 \
     -D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE -o "$out/$name.exe" "bench/process/$name.cpp"
   x86_64-w64-mingw32-strip --strip-all "$out/$name.exe"
 done

@@ -70,6 +70,14 @@ class Bench:
         path = os.path.join(self.workdir, os.path.basename(exe))
         if not os.path.exists(path):
             shutil.copy2(exe, path)
+            # Written to the disk before the first start: a page of the file
+            # the kernel has not written back yet counts as the process's
+            # private dirty memory wherever Wine maps the image from the file.
+            fd = os.open(path, os.O_RDONLY)
+            try:
+                os.fsync(fd)
+            finally:
+                os.close(fd)
         return path
 
     def start(self, exe: str) -> subprocess.Popen:
