@@ -65,15 +65,24 @@ struct Prepared {
   char* tail = nullptr;  // LogFormat::kMaxTail bytes, for the log's end
   char application[512] = {};
   std::uintptr_t executable_base = 0;
-  char entry[kEntrySize] = {};
-  char paths[kPathsSize] = {};  // the module map's paths
-  ModuleMap modules;
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
   void (*previous_abort)(int) = SIG_DFL;
   bool installed = false;
 };
 
+// The filter's large buffers, apart from Prepared so that they are
+// initialised at compile time: zero pages of the image, given to the
+// process when the filter first writes them (no heap, no lock), and no
+// private memory until then. Prepared's std::wstring makes its own
+// initialisation run at start-up, which writes zeros over all of it.
+struct Buffers {
+  char entry[kEntrySize] = {};
+  char paths[kPathsSize] = {};  // the module map's paths
+  ModuleMap modules;
+};
+
 Prepared g;
+constinit Buffers g_buffers;
 // The thread that writes the report (0: none yet), and whether it is done.
 std::atomic<DWORD> g_reporter{0};
 std::atomic<bool> g_written{false};
@@ -122,8 +131,8 @@ void AppendProcessFacts(FixedText& text) {
   text.Hex(g.executable_base) << "\n";
   RawStack stack;
   CaptureAllFrames(stack);
-  g.modules.Read(g.paths, sizeof g.paths);
-  AppendFramesAndModules(text, stack, g.modules);
+  g_buffers.modules.Read(g_buffers.paths, sizeof g_buffers.paths);
+  AppendFramesAndModules(text, stack, g_buffers.modules);
 }
 
 bool WriteAllOf(HANDLE file, const char* data, std::size_t size) {
@@ -183,7 +192,7 @@ void AppendToLog(std::size_t size) {
     if (ours && ::SetFilePointerEx(file, zero, nullptr, FILE_END)) {
       // A last report cut short before its newline: the new one starts a line.
       if (!tail.empty() && tail.back() != '\n') WriteAllOf(file, "\n", 1);
-      if (WriteAllOf(file, g.entry, size)) ::FlushFileBuffers(file);
+      if (WriteAllOf(file, g_buffers.entry, size)) ::FlushFileBuffers(file);
     }
   }
   if (locked) ::UnlockFileEx(file, 0, 1, 0, &range);
@@ -217,7 +226,7 @@ LONG LetTheSystemHandle() {
 LONG WINAPI OnFatalException(EXCEPTION_POINTERS* pointers) {
   if (!TakeTheReport()) return LetTheSystemHandle();
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  FixedText text(g.entry, sizeof g.entry);
+  FixedText text(g_buffers.entry, sizeof g_buffers.entry);
   text << LogFormat::kSeparator << "\n";
   text << "Fatal exception: " << ExceptionName(record.ExceptionCode) << ", code ";
   text.Hex(record.ExceptionCode) << "\n";
@@ -246,7 +255,7 @@ LONG WINAPI OnFatalException(EXCEPTION_POINTERS* pointers) {
 // abort(): the C run time raises SIGABRT, then ends the process with code 3.
 void OnAbort(int) {
   if (!TakeTheReport()) return;
-  FixedText text(g.entry, sizeof g.entry);
+  FixedText text(g_buffers.entry, sizeof g_buffers.entry);
   text << LogFormat::kSeparator << "\n";
   text << "Fatal signal: SIGABRT (abort)\n";
   AppendProcessFacts(text);
