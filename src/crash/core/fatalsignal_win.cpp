@@ -70,11 +70,13 @@ struct Prepared {
   bool installed = false;
 };
 
-// The filter's large buffers, apart from Prepared so that they are
-// initialised at compile time: zero pages of the image, given to the
-// process when the filter first writes them (no heap, no lock), and no
-// private memory until then. Prepared's std::wstring makes its own
-// initialisation run at start-up, which writes zeros over all of it.
+// The filter's large buffers, apart from Prepared and all zeros, so that
+// they are initialised at compile time into the image's zero pages: the
+// system gives such a page to the process when the filter first writes it
+// (no heap, no lock), and none is private memory until then. Inside
+// Prepared they were not: its std::wstring points into itself, so the
+// compiler initialises Prepared at start-up, writing zeros over every page
+// of it (or, made constinit, carries all of it in the file's .data).
 struct Buffers {
   char entry[kEntrySize] = {};
   char paths[kPathsSize] = {};  // the module map's paths
