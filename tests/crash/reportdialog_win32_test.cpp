@@ -26,6 +26,7 @@
 #include "forms/win32/native.h"
 #include "forms/win32/wintext.h"
 #include "sys/exception.h"
+#include "support/clipboardholder_win32.h"
 
 namespace quorvel::crash {
 namespace {
@@ -277,35 +278,7 @@ TEST(ReportDialogWin32, CopyBoxAndRestartAreTheChoices) {
   EXPECT_TRUE(dialog.RestartPressed());
 }
 
-// Another window, on a thread of its own, holding the clipboard open for
-// longer than the clipboard is tried.
-class ClipboardHolder final {
-public:
-  ClipboardHolder()
-      : thread_([this] {
-          HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-          opened_ = owner != nullptr && OpenClipboard(owner);
-          ready_ = true;
-          while (opened_ && !release_) Sleep(5);
-          if (opened_) CloseClipboard();
-          if (owner != nullptr) DestroyWindow(owner);
-        }) {
-    while (!ready_) Sleep(1);
-  }
-  ~ClipboardHolder() {
-    release_ = true;
-    thread_.join();
-  }
-  ClipboardHolder(const ClipboardHolder&) = delete;
-  ClipboardHolder& operator=(const ClipboardHolder&) = delete;
-  bool Opened() const { return opened_; }
-
-private:
-  std::atomic<bool> ready_{false};
-  std::atomic<bool> opened_{false};
-  std::atomic<bool> release_{false};
-  std::thread thread_;
-};
+using quorvel::test::ClipboardHolder;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

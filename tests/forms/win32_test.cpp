@@ -16,6 +16,7 @@
 #include "forms/win32/native.h"
 #include "sys/conversionrules_win.h"
 #include "sys/exception.h"
+#include "support/clipboardholder_win32.h"
 
 #include <windows.h>
 
@@ -719,33 +720,7 @@ std::wstring ClipboardUnicodeText() {
   return text;
 }
 
-// Another window, on a thread of its own, holding the clipboard open for a
-// while.
-class ClipboardHolder final {
-public:
-  explicit ClipboardHolder(std::chrono::milliseconds hold)
-      : thread_([this, hold] {
-          HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-          opened_ = owner != nullptr && OpenClipboard(owner);
-          ready_ = true;
-          if (opened_) {
-            Sleep(static_cast<DWORD>(hold.count()));
-            CloseClipboard();
-          }
-          if (owner != nullptr) DestroyWindow(owner);
-        }) {
-    while (!ready_) Sleep(1);
-  }
-  ~ClipboardHolder() { thread_.join(); }
-  ClipboardHolder(const ClipboardHolder&) = delete;
-  ClipboardHolder& operator=(const ClipboardHolder&) = delete;
-  bool Opened() const { return opened_; }
-
-private:
-  std::atomic<bool> ready_{false};
-  std::atomic<bool> opened_{false};
-  std::thread thread_;
-};
+using quorvel::test::ClipboardHolder;
 
 TEST(Win32Clipboard, TextGoesOnAsUnicodeWithCrLfLineEnds) {
   ASSERT_TRUE(Clipboard()->SetAsText("first\nsecond \xC3\xA9\r\nthird\n"));
