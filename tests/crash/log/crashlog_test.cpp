@@ -410,6 +410,26 @@ TEST(CrashLog, WritersThroughTwoSpellingsOfOnePathLoseNoReport) {
 }
 #endif
 
+#if defined(_WIN32)
+// A writer killed while it copied the new log into the locked one left the
+// log cut short and the new log whole beside it: the next writer's lock
+// copies it in before anything else.
+TEST(CrashLog, NewLogLeftByAWriterKilledDuringItsCopyIsTakenInByTheNextLock) {
+  TempDir dir;
+  const std::string path = (dir / "q.elf").string();
+  const std::string whole = LogFormat::FormatEntry(NumberedReport(1)) + LogFormat::FormatEntry(NumberedReport(2));
+  WriteFile(path, whole.substr(0, whole.size() / 2));
+  WriteFile(path + ".new", whole);
+  {
+    LogFolder folder(path);
+    ASSERT_TRUE(folder.Lock(/*wait=*/true));
+    folder.Unlock();
+  }
+  EXPECT_EQ(ReadFile(path), whole);
+  EXPECT_FALSE(fs::exists(path + ".new"));
+}
+#endif
+
 // A writer killed at any moment leaves a log of whole reports, none lost.
 TEST(CrashLog, WriterKilledMidWriteLeavesAReadableLog) {
   TempDir dir;
@@ -425,6 +445,16 @@ TEST(CrashLog, WriterKilledMidWriteLeavesAReadableLog) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     writer.Kill();
     writer.Wait();
+    // What the next writer finds once it holds the lock. On Windows the
+    // locked log is rewritten in place from a whole "<log>.new", so a writer
+    // killed during that copy leaves a mix in the log itself until the next
+    // writer's lock copies the new log in again; elsewhere the log is
+    // replaced by a rename and the lock changes nothing.
+    {
+      LogFolder next(path);
+      ASSERT_TRUE(next.Lock(/*wait=*/true)) << "round " << round;
+      next.Unlock();
+    }
     const auto reports = ReportsOf(ReadFile(path));
     for (const auto& report : reports) EXPECT_TRUE(Complete(report)) << "round " << round;
     EXPECT_GE(reports.size(), previous_count) << "reports were lost";
