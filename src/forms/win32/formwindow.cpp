@@ -51,13 +51,16 @@ void FormWindow::Realize() {
     menu_->on_rebuilt = [this] { MenuChanged(); };
     ApplySize();
   }
-  // Created in order, each above the ones before it where they overlap (a
-  // new child goes below its siblings); a bevel stays beneath them.
-  for (NativeControl* control : controls_) {
-    control->Realize(Handle());
-    SetWindowPos(control->Handle(), control->BelowSiblings() ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
+  for (NativeControl* control : controls_) RealizeControl(control);
+}
+
+// A control's windows, made in the order the controls were added, each above
+// the ones before it where they overlap (a new child goes below its
+// siblings); a bevel stays beneath them.
+void FormWindow::RealizeControl(NativeControl* control) {
+  control->Realize(Handle());
+  SetWindowPos(control->Handle(), control->BelowSiblings() ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 FormWindow::~FormWindow() {
@@ -288,11 +291,7 @@ void FormWindow::AddControl(NativeControl* control) {
   control->SetBackground(color_);
   control->SetFont(default_font_);
   control->SetHost(this);
-  if (!Created()) return;
-  // Later controls lie above earlier ones where they overlap.
-  control->Realize(Handle());
-  SetWindowPos(control->Handle(), control->BelowSiblings() ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (Created()) RealizeControl(control);
 }
 
 void FormWindow::RemoveControl(NativeControl* control) {

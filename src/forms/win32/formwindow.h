@@ -127,6 +127,7 @@ protected:
 
 private:
   void Realize();
+  void RealizeControl(NativeControl* control);
   DWORD Style() const;
   DWORD ExStyle() const;
   void ApplySize();
