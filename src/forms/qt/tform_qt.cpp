@@ -131,9 +131,11 @@ void ApplyWindowFlags(const TForm* form) {
       window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       break;
     case bsDialog:
-      // A fixed dialog frame with the close box only.
-      window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowCloseButtonHint);
+      // A fixed dialog frame with the close box only. A window of its own is
+      // a normal window to the manager: some task bars leave out a dialog
+      // that belongs to no other window.
+      window->setWindowFlags((form->Standalone() ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
+                             Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
       window->setFixedSize(window->size());
       break;
     case bsNone:
@@ -512,16 +514,20 @@ void TForm::SetMenu(TMainMenu* menu) {
 void TForm::Show() {
   QWidget* window = impl_->window;
   if (!window->isVisible()) {
+    // Standalone is set after the border style: its window type follows now.
+    if (border_style_ == bsDialog && Standalone() != (window->windowType() == Qt::Window)) {
+      ApplyWindowFlags(this);
+    }
     // Dialogs stay above the window they belong to and out of the task bar.
     if (QWidget* owner = OwnerWindow(this)) {
       owner->winId();
       window->winId();
       window->windowHandle()->setTransientParent(owner->windowHandle());
     }
-    // One task-bar entry for the program, the main window's: the others
-    // stay off it (asked anew at every mapping; managers drop the state of
-    // a window that goes away).
-    if (!IsMainForm(this)) qt::SetSkipTaskbar(window);
+    // One task-bar entry for the program, the main window's, and one for a
+    // window of its own: the others stay off it (asked anew at every
+    // mapping; managers drop the state of a window that goes away).
+    if (!IsMainForm(this) && !Standalone()) qt::SetSkipTaskbar(window);
     if (qt::OnX11()) {
       // Under a scale factor Qt asks the manager for a resize step of a
       // whole logical pixel from a base size of -1 logical pixel, which some
