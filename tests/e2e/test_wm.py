@@ -179,11 +179,23 @@ class SizeableWindows(WindowManagerCase):
         maximized = self.display.settled_outer(wid, changed_from=before)
         self.assertIsNotNone(maximized, f"{what} did not maximize")
         self.assertTrue(MAXIMIZED <= self.display.atoms(wid, "_NET_WM_STATE"), f"{what}: state")
-        self.assertEqual(maximized, self.work_area(), f"{what} does not fill the screen")
+        self.assertFillsTheWorkArea(wid, maximized, what)
         self.display.double_click(*self.display.title_point(wid))
         restored = self.display.settled_outer(wid, changed_from=maximized)
         self.assertEqual(restored, before, f"{what} did not come back as it was")
         self.assertFalse(MAXIMIZED & self.display.atoms(wid, "_NET_WM_STATE"), f"{what}: state")
+
+    def assertFillsTheWorkArea(self, wid, outer, what):
+        """A maximized window covers the work area and shows all of its client
+        area there: openbox and xfwm4 fit the frame to it, icewm pushes the
+        frame's borders off the screen."""
+        wx, wy, ww, wh = self.work_area()
+        x, y, w, h = outer
+        self.assertTrue(x <= wx and y <= wy and x + w >= wx + ww and y + h >= wy + wh,
+                        f"{what} does not fill the screen: {outer} against {(wx, wy, ww, wh)}")
+        cx, cy, cw, ch = self.display.geometry(wid)
+        self.assertTrue(cx >= wx and cy >= wy and cx + cw <= wx + ww and cy + ch <= wy + wh,
+                        f"{what}'s client area leaves the screen: {(cx, cy, cw, ch)} against {(wx, wy, ww, wh)}")
 
     def resize_then_move(self, wid, what):
         x, y, w, h = self.display.settled_outer(wid)
