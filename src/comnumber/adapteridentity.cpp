@@ -52,15 +52,15 @@ bool LooksLikePath(const std::string& id) {
 
 }  // namespace
 
-std::string RuleLine(const std::string& id, int com) {
+std::string RuleLine(const std::string& id, int com, const std::string& socket) {
   std::string line = "SUBSYSTEM==\"tty\", ";
-  if (LooksLikePath(id)) {
+  if (socket.empty() && LooksLikePath(id)) {
     line += "ENV{ID_PATH}==\"" + id + "\", ";
   } else {
     std::string serial = id;
     const std::string port = CutSuffix(serial, "-port", false);
     const std::string interface = CutSuffix(serial, "-if", true);
-    line += "ENV{ID_SERIAL}==\"" + serial + "\", ";
+    line += socket.empty() ? "ENV{ID_SERIAL}==\"" + serial + "\", " : "ENV{ID_PATH}==\"" + socket + "\", ";
     if (!interface.empty()) line += "ENV{ID_USB_INTERFACE_NUM}==\"" + interface + "\", ";
     if (!port.empty()) line += "ENV{.ID_PORT}==\"" + port + "\", ";
   }

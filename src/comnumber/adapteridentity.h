@@ -31,7 +31,11 @@ std::string PathIdentity(const Properties& property);
 // the fixed number `com`: it matches the properties the identity was made
 // of, by their own keys (ENV{ID_SERIAL}, ENV{ID_USB_INTERFACE_NUM},
 // ENV{.ID_PORT}; or ENV{ID_PATH}), so it works as it stands.
-std::string RuleLine(const std::string& id, int com);
+//
+// With `socket` (an ID_PATH), `id` is a serial-number identity that twins
+// share, and the line is for the one in that USB socket alone: ENV{ID_PATH}
+// in place of ENV{ID_SERIAL}, the interface and port kept.
+std::string RuleLine(const std::string& id, int com, const std::string& socket = "");
 
 // `text` with white space and control characters turned into '_'.
 std::string CleanIdentity(const std::string& text);

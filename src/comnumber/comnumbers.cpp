@@ -104,14 +104,12 @@ State Read(const std::string& path) {
   return state;
 }
 
-void Write(const std::string& path, const std::vector<Assignment>& assignments) {
+// Replaces the file at `path` whole with `text` (written beside it, then
+// renamed).
+void WriteText(const std::string& path, const std::string& text) {
   const std::string temp = path + ".new";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) Fail("cannot write", temp);
-  std::string text =
-      "# COM numbers of USB serial adapters, given by quorvel-com-number.\n"
-      "# <COM number> <adapter identity>\n";
-  for (const Assignment& a : assignments) text += std::to_string(a.com) + " " + a.id + "\n";
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -135,21 +133,67 @@ void Write(const std::string& path, const std::vector<Assignment>& assignments) 
   }
 }
 
-// <run>/com-present: "<identity> <devpath>" for each adapter given a number
-// since boot. An entry whose device is gone from sysfs is dropped when read.
+void Write(const std::string& path, const std::vector<Assignment>& assignments) {
+  std::string text =
+      "# COM numbers of USB serial adapters, given by quorvel-com-number.\n"
+      "# <COM number> <adapter identity>\n";
+  for (const Assignment& a : assignments) text += std::to_string(a.com) + " " + a.id + "\n";
+  WriteText(path, text);
+}
+
+// <state>/com-twins: "<shared identity> <socket identity>" for each twin
+// that was known by its socket. Lines that do not parse are passed over.
+using Twins = std::vector<std::pair<std::string, std::string>>;
+
+Twins ReadTwins(const std::string& path) {
+  Twins twins;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string shared;
+    std::string socket;
+    std::string extra;
+    fields >> shared >> socket >> extra;
+    if (socket.empty() || !extra.empty()) continue;
+    twins.emplace_back(shared, socket);
+  }
+  return twins;
+}
+
+void WriteTwins(const std::string& path, const Twins& twins) {
+  std::string text =
+      "# USB serial adapters that share a serial number, seen by quorvel-com-number.\n"
+      "# <shared identity> <identity of one by its USB socket>\n";
+  for (const auto& [shared, socket] : twins) text += shared + " " + socket + "\n";
+  WriteText(path, text);
+}
+
+// <run>/com-present: "<identity> <devpath> [<socket identity>]" for each
+// adapter given a number since boot. An entry whose device is gone from
+// sysfs is dropped when read.
+struct Present {
+  std::string id;
+  std::string devpath;
+  std::string socket;  // empty: none known
+};
 struct Presence {
-  std::vector<std::pair<std::string, std::string>> entries;  // identity, devpath
+  std::vector<Present> entries;
 };
 
 Presence ReadPresence(const Roots& roots) {
   Presence presence;
   std::ifstream in(roots.run + "/com-present");
-  std::string id;
-  std::string devpath;
-  while (in >> id >> devpath) {
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Present entry;
+    fields >> entry.id >> entry.devpath >> entry.socket;
     struct stat st {};
-    if (devpath.front() == '/' && ::stat((roots.sys + devpath).c_str(), &st) == 0) {
-      presence.entries.emplace_back(id, devpath);
+    if (!entry.id.empty() && entry.devpath.starts_with('/') &&
+        ::stat((roots.sys + entry.devpath).c_str(), &st) == 0) {
+      presence.entries.push_back(entry);
     }
   }
   return presence;
@@ -162,7 +206,9 @@ void WritePresence(const Roots& roots, const Presence& presence) {
   const std::string temp = path + ".new";
   {
     std::ofstream out(temp, std::ios::trunc);
-    for (const auto& [id, devpath] : presence.entries) out << id << ' ' << devpath << '\n';
+    for (const Present& e : presence.entries) {
+      out << e.id << ' ' << e.devpath << (e.socket.empty() ? "" : " ") << e.socket << '\n';
+    }
     if (!out) {
       ::unlink(temp.c_str());
       return;
@@ -207,11 +253,13 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed, const std::string& 
   std::vector<std::string> held_elsewhere;
   if (!devpath.empty()) {
     presence = ReadPresence(roots_);
-    std::erase_if(presence.entries, [&](const auto& entry) { return entry.second == devpath; });
-    for (const auto& entry : presence.entries) held_elsewhere.push_back(entry.first);
+    std::erase_if(presence.entries, [&](const Present& entry) { return entry.devpath == devpath; });
+    for (const Present& entry : presence.entries) held_elsewhere.push_back(entry.id);
   }
   const std::string fallback = fallback_id == CleanIdentity(fallback_id) ? fallback_id : std::string();
-  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed, fallback}, held_elsewhere);
+  Twins twins = ReadTwins(TwinsPath());
+  const bool shared = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) { return twin.first == id; });
+  Decision decision = Decide(state.assignments, BuiltInPorts(), {id, fixed, fallback, shared}, held_elsewhere);
   Outcome outcome;
   outcome.com = decision.com;
   outcome.id = decision.id;
@@ -219,8 +267,18 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed, const std::string& 
   outcome.messages.insert(outcome.messages.end(), decision.messages.begin(), decision.messages.end());
   // Dropped lines go from the file too.
   if (decision.changed || !state.problems.empty()) Write(StatePath(), decision.assignments);
+  // A twin known by its socket: remembered for --list and for a fixed number.
+  const std::pair<std::string, std::string> twin{id, decision.id};
+  if (decision.id != id && std::find(twins.begin(), twins.end(), twin) == twins.end()) {
+    twins.push_back(twin);
+    try {
+      WriteTwins(TwinsPath(), twins);
+    } catch (const std::runtime_error& e) {
+      outcome.messages.push_back(e.what());
+    }
+  }
   if (!devpath.empty()) {
-    presence.entries.emplace_back(decision.id, devpath);
+    presence.entries.push_back({decision.id, devpath, fallback});
     WritePresence(roots_, presence);
   }
   return outcome;
@@ -229,6 +287,28 @@ Outcome ComNumbers::Assign(const std::string& id, int fixed, const std::string& 
 std::vector<Assignment> ComNumbers::List() const {
   State state = Read(StatePath());
   return state.assignments;
+}
+
+std::vector<Listing> ComNumbers::Listings() const {
+  const Twins twins = ReadTwins(TwinsPath());
+  const Presence presence = ReadPresence(roots_);
+  std::vector<Listing> listings;
+  for (const Assignment& a : List()) {
+    Listing listing{a, {}, {}};
+    const auto by_socket =
+        std::find_if(twins.begin(), twins.end(), [&](const auto& twin) { return twin.second == a.id; });
+    if (by_socket != twins.end()) {
+      listing.shared = by_socket->first;
+      listing.socket = a.id;
+    } else if (std::any_of(twins.begin(), twins.end(), [&](const auto& twin) { return twin.first == a.id; })) {
+      listing.shared = a.id;
+      const auto holder = std::find_if(presence.entries.begin(), presence.entries.end(),
+                                       [&](const Present& entry) { return entry.id == a.id; });
+      if (holder != presence.entries.end()) listing.socket = holder->socket;
+    }
+    listings.push_back(listing);
+  }
+  return listings;
 }
 
 bool ComNumbers::Forget(const std::string& id) {

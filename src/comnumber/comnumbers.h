@@ -16,7 +16,14 @@
 // line without its newline (a file cut short), are dropped and said so in
 // one message; the rest is kept.
 //
-// The rule itself is Decide (numberpolicy.h); this class keeps the file.
+// Twins (adapters that share a serial number) are remembered in
+// <state>/com-twins, one line "<shared identity> <socket identity>" each
+// time one of them was known by its USB socket, so that --list can give
+// each twin a rule line that matches it alone, and a number a local rule
+// fixes for one twin stays with it (see Decide). Best effort: without the
+// file twins still get their numbers.
+//
+// The rule itself is Decide (numberpolicy.h); this class keeps the files.
 // It makes no links: the udev rule does, from the number printed.
 
 #include <string>
@@ -31,6 +38,17 @@ struct Roots {
   std::string state = "/var/lib/quorvel";
   // Which adapter holds which identity while plugged in (gone at boot).
   std::string run = "/run/quorvel";
+};
+
+// An assignment as --list shows it.
+struct Listing {
+  Assignment assignment;
+  // For a twin's assignment: the identity the twins share; else empty.
+  std::string shared;
+  // For a twin's: the USB socket (ID_PATH identity) of the adapter that
+  // holds the assignment; empty when no adapter plugged in holds it.
+  std::string socket;
+  bool operator==(const Listing&) const = default;
 };
 
 struct Outcome {
@@ -54,12 +72,16 @@ public:
   // identity it is given is recorded against it in <run>/com-present, and
   // an identity recorded there against another device that is still
   // plugged in is held elsewhere, so this adapter is known by
-  // `fallback_id` (see Decide). Without a devpath nothing is recorded.
+  // `fallback_id` (its USB socket, also recorded there; see Decide).
+  // Without a devpath nothing is recorded.
   Outcome Assign(const std::string& id, int fixed = 0, const std::string& fallback_id = "",
                  const std::string& devpath = "");
 
   // Every assignment, by number.
   std::vector<Assignment> List() const;
+
+  // Every assignment, by number, with what tells a twin's apart.
+  std::vector<Listing> Listings() const;
 
   // Drops an adapter's assignment; whether it was known.
   bool Forget(const std::string& id);
@@ -68,6 +90,7 @@ public:
   std::vector<int> BuiltInPorts() const;
 
   std::string StatePath() const { return roots_.state + "/com-numbers"; }
+  std::string TwinsPath() const { return roots_.state + "/com-twins"; }
 
 private:
   Roots roots_;

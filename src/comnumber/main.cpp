@@ -9,7 +9,8 @@
 // environment (ID_SERIAL, ID_SERIAL_SHORT, ID_USB_INTERFACE_NUM, .ID_PORT,
 // ID_PATH; DEVPATH for telling twins apart) and a fixed number from
 // QUORVEL_COM when a local rule set one. --list prints with each
-// assignment the local rule line that fixes it. What it
+// assignment the local rule line that fixes it (for one of twins, by its
+// USB socket, with a comment saying so). What it
 // has to say goes to the journal (syslog) and to standard error.
 // --root DIR looks for sys/, var/lib/quorvel/ and run/quorvel/ under DIR instead of /
 // and says things on standard error only (for tests).
@@ -68,9 +69,23 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   try {
     if (command == "--list" && args.size() == 1) {
-      // Each with the line that fixes its number in a local rule file.
-      for (const auto& a : numbers.List()) {
-        std::printf("COM%d %s\n  %s\n", a.com, a.id.c_str(), quorvel::comnumber::RuleLine(a.id, a.com).c_str());
+      // Each with the line that fixes its number in a local rule file; a
+      // twin's (the line by ID_SERIAL would match both) with a comment and
+      // the line by its USB socket, or only the comment while no adapter
+      // plugged in holds the assignment.
+      for (const auto& listing : numbers.Listings()) {
+        const auto& a = listing.assignment;
+        std::printf("COM%d %s\n", a.com, a.id.c_str());
+        if (listing.shared.empty()) {
+          std::printf("  %s\n", quorvel::comnumber::RuleLine(a.id, a.com).c_str());
+        } else if (!listing.socket.empty()) {
+          std::printf("  # twin: shares its serial number with another adapter, so matched by its USB socket\n"
+                      "  %s\n",
+                      quorvel::comnumber::RuleLine(listing.shared, a.com, listing.socket).c_str());
+        } else {
+          std::printf("  # twin: shares its serial number with another adapter; its line, by USB socket, is "
+                      "shown while it is plugged in\n");
+        }
       }
       return 0;
     }

@@ -18,10 +18,14 @@ Decision Decide(const std::vector<Assignment>& known, const std::vector<int>& bu
   list = known;
   decision.id = adapter.id;
   const bool twin = std::find(held_elsewhere.begin(), held_elsewhere.end(), adapter.id) != held_elsewhere.end();
-  if (twin && !adapter.fallback_id.empty() && adapter.fallback_id != adapter.id) {
+  const bool fixed_twin = adapter.shared && adapter.fixed != 0;
+  if ((twin || fixed_twin) && !adapter.fallback_id.empty() && adapter.fallback_id != adapter.id) {
     decision.id = adapter.fallback_id;
-    decision.messages.push_back(adapter.id + " is another adapter's, plugged in now: this one is known by " +
-                                adapter.fallback_id);
+    decision.messages.push_back(twin ? adapter.id + " is another adapter's, plugged in now: this one is known by " +
+                                           adapter.fallback_id
+                                     : adapter.id + " is shared by twins: this one, its number fixed by a local "
+                                                    "udev rule, is known by " +
+                                           adapter.fallback_id);
   }
   const std::string& id = decision.id;
   if (adapter.fixed != 0) {

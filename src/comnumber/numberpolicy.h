@@ -13,7 +13,10 @@
 // Two adapters may share an identity (cheap clones share a serial number).
 // When the one asking has an identity another adapter plugged in now holds,
 // it is known by its fallback identity (where it is plugged in) instead, so
-// each gets its own number.
+// each gets its own number. One of such twins whose number a local rule
+// fixes (by its USB socket) is known by its fallback identity even alone,
+// so the number stays with that socket and the shared identity's with the
+// other twin, in whatever order they are plugged in.
 
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ struct Adapter {
   std::string id;
   int fixed = 0;            // 1 to 8 from a local udev rule; 0: none
   std::string fallback_id;  // by where it is plugged in; empty: none
+  bool shared = false;      // `id` is known to be shared by twins
 };
 
 struct Decision {

@@ -175,6 +175,33 @@ TEST_F(ComNumbersTest, TwinsPluggedInTogetherEachGetTheirOwnNumber) {
   EXPECT_EQ(StateText(), std::string(kHeader) + "1 S\n2 place-2\n");
 }
 
+// What --list needs to give each twin a rule line of its own: the identity
+// the twins share, and the USB socket of the one holding the assignment.
+TEST_F(ComNumbersTest, ListingsTellTwinsApart) {
+  const std::string first = "/devices/usb1/1-1/ttyUSB0";
+  const std::string second = "/devices/usb1/1-2/ttyUSB1";
+  const std::string other = "/devices/usb1/1-3/ttyUSB2";
+  for (const auto& d : {first, second, other}) fs::create_directories(roots_.sys + d);
+  ComNumbers numbers(roots_);
+  EXPECT_EQ(numbers.Assign("S", 0, "P1", first).com, 1);
+  EXPECT_EQ(numbers.Assign("S", 0, "P2", second).com, 2);
+  EXPECT_EQ(numbers.Assign("A", 0, "P3", other).com, 3);
+  using L = std::vector<Listing>;
+  EXPECT_EQ(numbers.Listings(), (L{{{1, "S"}, "S", "P1"}, {{2, "P2"}, "S", "P2"}, {{3, "A"}, "", ""}}));
+  // The first unplugged: no socket for the serial number's.
+  fs::remove_all(roots_.sys + first);
+  EXPECT_EQ(numbers.Listings(), (L{{{1, "S"}, "S", ""}, {{2, "P2"}, "S", "P2"}, {{3, "A"}, "", ""}}));
+  // A reboot: the twins are still known. The second alone, its number fixed
+  // by a local rule, is known by its socket; the serial number's stays.
+  fs::remove_all(roots_.run);
+  const Outcome fixed = numbers.Assign("S", 5, "P2", second);
+  EXPECT_EQ(fixed.com, 5);
+  EXPECT_EQ(fixed.id, "P2");
+  EXPECT_EQ(numbers.Listings(), (L{{{1, "S"}, "S", ""}, {{3, "A"}, "", ""}, {{5, "P2"}, "S", "P2"}}));
+  // Alone without a fixed number it is the serial number's, as before.
+  EXPECT_EQ(numbers.Assign("S", 0, "P2", second).com, 1);
+}
+
 TEST_F(ComNumbersTest, ListAndForget) {
   SetState("3 C\n1 A\n");
   ComNumbers numbers(roots_);

@@ -72,6 +72,8 @@ TEST(NumberPolicy, TwinsEachGetTheirOwnNumber) {
       {"alone again: its serial number's", {{1, "S"}, {2, "P2"}}, {"S", 0, "P2"}, {}, "S", 1},
       {"another identity held elsewhere changes nothing", {{1, "T"}}, {"S", 0, "P2"}, {"T"}, "S", 2},
       {"no place to fall back to", {{1, "S"}}, {"S", 0, ""}, {"S"}, "S", 1},
+      {"a twin with a fixed number: its place, alone too", {{1, "S"}}, {"S", 8, "P2", true}, {}, "P2", 8},
+      {"a fixed number, the identity not known shared", {{1, "S"}}, {"S", 8, "P2", false}, {}, "S", 8},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

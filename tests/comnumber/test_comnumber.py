@@ -165,9 +165,78 @@ class RulePlayTest(HelperBase):
         second = self.device("SAME1", "ttyUSB1", 2)
         self.assertEqual(self.play(first), ["serial/by-com/COM1"])
         self.assertEqual(self.play(second), ["serial/by-com/COM2"])
-        listed = self.run_helper("--list").stdout.splitlines()
-        self.assertEqual(listed[2], "COM2 pci-0000:00:14.0-usb-0:2:1.0")
+        # Each one's line by its USB socket: the one by ID_SERIAL would match both.
+        why = "  # twin: shares its serial number with another adapter, so matched by its USB socket\n"
+        line = ('  SUBSYSTEM=="tty", ENV{{ID_PATH}}=="pci-0000:00:14.0-usb-0:{0}:1.0", '
+                'ENV{{ID_USB_INTERFACE_NUM}}=="00", ENV{{.ID_PORT}}=="0", ENV{{QUORVEL_COM}}="{0}"\n')
+        self.assertEqual(self.run_helper("--list").stdout,
+                         "COM1 FTDI_FT232R_USB_UART_SAME1-if00-port0\n" + why + line.format(1) +
+                         "COM2 pci-0000:00:14.0-usb-0:2:1.0\n" + why + line.format(2))
+        # The first unplugged: no socket to give for the serial number's.
+        shutil.rmtree(os.path.join(self.root, "sys" + first["DEVPATH"]))
+        self.assertEqual(self.run_helper("--list").stdout,
+                         "COM1 FTDI_FT232R_USB_UART_SAME1-if00-port0\n"
+                         "  # twin: shares its serial number with another adapter; its line, by USB socket, "
+                         "is shown while it is plugged in\n"
+                         "COM2 pci-0000:00:14.0-usb-0:2:1.0\n" + why + line.format(2))
 
+    def dual_port(self, serial, interface, usb_port):
+        """A port of a two-port adapter with a port an interface (an FT2232)."""
+        return self.device(serial, f"ttyUSB{usb_port}{interface}", f"{usb_port}:1.{int(interface)}",
+                           ID_SERIAL=f"FTDI_Dual_RS232_{serial}", ID_USB_INTERFACE_NUM=interface,
+                           ID_PATH=f"pci-0000:00:14.0-usb-0:{usb_port}:1.{int(interface)}")
+
+    def listed_blocks(self):
+        """{number: the lines under "COM<number> <identity>"} of --list."""
+        blocks = {}
+        for line in self.run_helper("--list").stdout.splitlines():
+            if line.startswith("COM"):
+                block = blocks.setdefault(int(line[3]), [])
+            else:
+                block.append(line.strip())
+        return blocks
+
+    def test_the_listed_line_fixes_that_adapter_alone(self):
+        """Several adapters plugged in together; what --list prints under one
+        of them, pasted alone with another number, gives that adapter alone
+        the number, when they are replugged and after a reboot in the other
+        order: a twin's line too, which says why it is by USB socket."""
+        no_serial = {"ID_SERIAL": "1a86_USB_Serial", "ID_SERIAL_SHORT": ""}
+        cases = [
+            ("ordinary adapters", False, [self.device("A1", "ttyUSB0", 1), self.device("B2", "ttyUSB1", 2)]),
+            ("no serial number, known by the socket", False,
+             [self.device("", "ttyUSB0", 1, **no_serial), self.device("", "ttyUSB1", 2, **no_serial)]),
+            ("two ports on one interface", False,
+             [self.device("M1", "ttyUSB0", 1), self.device("M1", "ttyUSB1", 1, **{".ID_PORT": "1"})]),
+            ("twins", True, [self.device("SAME1", "ttyUSB0", 1), self.device("SAME1", "ttyUSB1", 2)]),
+            ("twin two-port adapters", True,
+             [self.dual_port("SAME2", "00", 1), self.dual_port("SAME2", "01", 1),
+              self.dual_port("SAME2", "00", 2), self.dual_port("SAME2", "01", 2)]),
+        ]
+        present = os.path.join(self.root, "run/quorvel/com-present")
+        for what, twins, devices in cases:
+            for chosen in range(len(devices)):
+                with self.subTest(what, adapter=chosen):
+                    shutil.rmtree(os.path.join(self.root, "var/lib/quorvel"), ignore_errors=True)
+                    shutil.rmtree(os.path.join(self.root, "run/quorvel"), ignore_errors=True)
+                    links = [self.play(d) for d in devices]
+                    self.assertEqual(links, [[f"serial/by-com/COM{i + 1}"] for i in range(len(devices))])
+                    block = self.listed_blocks()[chosen + 1]
+                    rules = [line for line in block if not line.startswith("#")]
+                    self.assertEqual(len(rules), 1, block)
+                    self.assertEqual(block[0].startswith("# twin: "), twins, block)
+                    local = "\n".join(block).replace('ENV{QUORVEL_COM}="%d"' % (chosen + 1),
+                                                      'ENV{QUORVEL_COM}="8"') + "\n"
+                    self.assertIn('ENV{QUORVEL_COM}="8"', local)
+                    self.assertEqual(udevrules.check(local), [])
+                    for reboot in (False, True):
+                        order = list(enumerate(devices))
+                        if reboot:
+                            os.unlink(present)
+                            order.reverse()
+                        links = {i: self.play(d, local) for i, d in order}
+                        self.assertEqual(links[chosen], ["serial/by-com/COM8"], (reboot, links))
+                        self.assertEqual(len({link[0] for link in links.values()}), len(devices), (reboot, links))
 
 class RuleFileTest(unittest.TestCase):
     def rules(self) -> str:
