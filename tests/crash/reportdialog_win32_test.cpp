@@ -186,7 +186,9 @@ TEST(ReportDialogWin32, AReportWhereTheProgramEndsHasATaskBarButtonAndTheForegro
     });
     EXPECT_EQ(owner == nullptr, program_ends);
     EXPECT_EQ((ex_style & WS_EX_APPWINDOW) != 0, program_ends);
-    if (program_ends) EXPECT_NE(foreground, nullptr);
+    if (program_ends) {
+      EXPECT_NE(foreground, nullptr);
+    }
   }
 }
 
@@ -374,11 +376,10 @@ TEST(ReportActionWin32, CopiedReportIsTheLoggedOneAsUnicodeTextWithCrLfAndThePat
   ASSERT_TRUE(program.Run(L"--copy-one-report C:\\Users\\J\u00fcrgen\\x.txt"));
   ASSERT_EQ(program.ExitCode(), 0u) << "the copy made no report";
   const std::wstring copied = ClipboardUnicodeText();
-  ASSERT_NE(copied.find(L"Message: port failed\r\n"), std::wstring::npos) << forms::win32::Narrow(copied);
+  ASSERT_NE(copied.find(L"Message: port failed"), std::wstring::npos) << forms::win32::Narrow(copied);
 
   const std::size_t bad_end = FirstLineEndNotCrLf(copied);
-  EXPECT_EQ(bad_end, std::wstring::npos) << "a line end other than CR LF at " << bad_end << " in:\n"
-                                         << forms::win32::Narrow(copied);
+  EXPECT_EQ(bad_end, std::wstring::npos) << "a line end other than CR LF at " << bad_end;
   EXPECT_TRUE(copied.ends_with(L"\r\n"));
 
   const std::filesystem::path log = dir.Path() / folder_name / L"quorvel copy.elf";
@@ -392,8 +393,7 @@ TEST(ReportActionWin32, CopiedReportIsTheLoggedOneAsUnicodeTextWithCrLfAndThePat
   };
   for (const auto& named : kNamed) {
     SCOPED_TRACE(named.name);
-    EXPECT_NE(copied.find(named.line), std::wstring::npos)
-        << "no " << forms::win32::Narrow(named.line) << " in:\n" << forms::win32::Narrow(copied);
+    EXPECT_NE(copied.find(named.line), std::wstring::npos) << "no " << forms::win32::Narrow(named.line);
   }
 
   const std::string logged = test::ReadFile(log);
@@ -402,6 +402,7 @@ TEST(ReportActionWin32, CopiedReportIsTheLoggedOneAsUnicodeTextWithCrLfAndThePat
   std::wstring with_lf = copied;
   std::erase(with_lf, L'\r');
   EXPECT_EQ(LogFormat::FormatEntry(forms::win32::Narrow(with_lf)), reports[0]);
+  if (HasFailure()) std::printf("The clipboard held:\n%s", forms::win32::Narrow(copied).c_str());
 }
 
 // The role of the copy: the crash reporter installed as the program's
