@@ -2,7 +2,8 @@
 // showing (read through the native windows, not the form layer): the
 // header for each outcome, Restart only where offered, Details and back any
 // number of times with the four tabs, a tab picked by a click, and Enter and
-// Escape closing it from wherever the focus is.
+// Escape closing it from wherever the focus is; the report the copy box
+// puts on the clipboard, read back as another program pastes it.
 #include "crash/reportdialog.h"
 
 #include <windows.h>
@@ -14,19 +15,26 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "crash/core/report.h"
+#include "crash/crashreporter.h"
+#include "crash/log/crashlog.h"
+#include "crash/log/testfiles.h"
 #include "crash/reportaction.h"
 #include "forms/tapplication.h"
 #include "forms/win32/native.h"
 #include "forms/win32/wintext.h"
 #include "sys/exception.h"
 #include "support/clipboardholder_win32.h"
+#include "support/copiedprogram_win32.h"
 
 namespace quorvel::crash {
 namespace {
@@ -178,7 +186,9 @@ TEST(ReportDialogWin32, AReportWhereTheProgramEndsHasATaskBarButtonAndTheForegro
     });
     EXPECT_EQ(owner == nullptr, program_ends);
     EXPECT_EQ((ex_style & WS_EX_APPWINDOW) != 0, program_ends);
-    if (program_ends) EXPECT_NE(foreground, nullptr);
+    if (program_ends) {
+      EXPECT_NE(foreground, nullptr);
+    }
   }
 }
 
@@ -317,10 +327,109 @@ TEST(ReportActionWin32, ACopyThatCouldNotBeMadeIsSaidInTheLoggedReport) {
   std::remove(log.c_str());
 }
 
+void EmptyTheClipboard() {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// The clipboard's text as a program that pastes Unicode text reads it.
+std::wstring ClipboardUnicodeText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"(not opened)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* at = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = at;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Where a line of `text` ends otherwise than with CR LF (a bare LF, a CR
+// alone), or npos.
+std::size_t FirstLineEndNotCrLf(std::wstring_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == L'\n' && (at == 0 || text[at - 1] != L'\r')) return at;
+    if (text[at] == L'\r' && (at + 1 == text.size() || text[at + 1] != L'\n')) return at;
+  }
+  return std::wstring_view::npos;
+}
+
+// The report the copy box puts on the clipboard, made by a copy of this
+// program in a folder named with letters the ANSI code page lacks (the
+// copy's role, CopyOneReport below, is the program's crash reporter at
+// work) and read back from here after the copy has ended, as a technician
+// pastes it: Unicode text, every line ended with CR LF, the folder's name
+// as it is wherever the report names the program (command line, crash log,
+// modules), and line for line the report that was logged. Put as CF_TEXT it
+// would come back through the code page, those letters lost.
+TEST(ReportActionWin32, CopiedReportIsTheLoggedOneAsUnicodeTextWithCrLfAndThePathAsNamed) {
+  const std::wstring folder_name = L"M\u00fcller \u4e2d \u0416";
+  if (!quorvel::test::AnsiCodePageLacksALetterOf(folder_name)) {
+    GTEST_SKIP() << "the ANSI code page " << GetACP() << " has every letter of the folder's name";
+  }
+  test::TempDir dir("clipboardtest");
+  quorvel::test::CopiedProgram program(dir.Path() / folder_name, L"quorvel copy.exe");
+  EmptyTheClipboard();
+  ASSERT_TRUE(program.Run(L"--copy-one-report C:\\Users\\J\u00fcrgen\\x.txt"));
+  ASSERT_EQ(program.ExitCode(), 0u) << "the copy made no report";
+  const std::wstring copied = ClipboardUnicodeText();
+  ASSERT_NE(copied.find(L"Message: port failed"), std::wstring::npos) << forms::win32::Narrow(copied);
+
+  const std::size_t bad_end = FirstLineEndNotCrLf(copied);
+  EXPECT_EQ(bad_end, std::wstring::npos) << "a line end other than CR LF at " << bad_end;
+  EXPECT_TRUE(copied.ends_with(L"\r\n"));
+
+  const std::filesystem::path log = dir.Path() / folder_name / L"quorvel copy.elf";
+  const struct {
+    const char* name;
+    std::wstring line;
+  } kNamed[] = {
+      {"command line", L"\r\nCommand line: " + program.CommandLine() + L"\r\n"},
+      {"crash log", L"\r\nCrash log: " + log.wstring() + L"\r\n"},
+      {"modules", L"  " + program.Path().wstring() + L"  build id "},
+  };
+  for (const auto& named : kNamed) {
+    SCOPED_TRACE(named.name);
+    EXPECT_NE(copied.find(named.line), std::wstring::npos) << "no " << forms::win32::Narrow(named.line);
+  }
+
+  const std::string logged = test::ReadFile(log);
+  const std::vector<std::string_view> reports = LogFormat::Reports(logged);
+  ASSERT_EQ(reports.size(), 1u) << logged;
+  std::wstring with_lf = copied;
+  std::erase(with_lf, L'\r');
+  EXPECT_EQ(LogFormat::FormatEntry(forms::win32::Narrow(with_lf)), reports[0]);
+  if (HasFailure()) std::printf("The clipboard held:\n%s", forms::win32::Narrow(copied).c_str());
+}
+
+// The role of the copy: the crash reporter installed as the program's
+// main() installs it, one report made on the GUI thread, the copy box
+// ticked and OK pressed; exit code 0 when that report was made.
+int CopyOneReport(int argc, char** argv) {
+  CrashReporter::Install(argc, argv);
+  int reports = 0;
+  {
+    forms::TApplication app(argc, argv);
+    app.CreateForm<forms::TForm>()->Show();
+    CrashReporter::SetOnDialogShownForTesting([](ReportDialog& dialog) {
+      dialog.CopyBox->SetChecked(true);
+      dialog.OkButton->Click();
+    });
+    CrashReporter::Report(std::make_exception_ptr(sys::Exception("port failed")));
+    reports = CrashReporter::ReportCount();
+  }
+  CrashReporter::Remove();
+  return reports == 1 ? 0 : 2;
+}
+
 }  // namespace
 }  // namespace quorvel::crash
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--copy-one-report") return quorvel::crash::CopyOneReport(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   quorvel::forms::TApplication app(argc, argv);
   auto* main_form = app.CreateForm<quorvel::forms::TForm>();

@@ -37,6 +37,7 @@
 #include "sys/programthread.h"
 #include "../log/numberedreports.h"
 #include "../log/testfiles.h"
+#include "support/copiedprogram_win32.h"
 
 namespace quorvel::crash {
 namespace {
@@ -369,25 +370,11 @@ TEST(ProcessWin, EndProcessEndsWithTheCodeAndNoExitHandlers) {
 // backslashes single, not the C run time's ANSI argv quoted again.
 TEST(ProcessWin, CommandLineIsTheOneTypedWithItsLettersAndBackslashes) {
   TempDir dir;
-  const fs::path folder = dir.Path() / L"M\u00fcller \u4e2d";
-  fs::create_directories(folder);
-  const fs::path program = folder / L"quorvel probe.exe";
-  fs::copy_file(SelfPath(), program);
+  quorvel::test::CopiedProgram program(dir.Path() / L"M\u00fcller \u4e2d", L"quorvel probe.exe");
   const fs::path out = dir / "command-line.txt";
-  std::wstring line = Quoted(program.wstring()) + L" --command-line " + Quoted(out.wstring()) +
-                      L" C:\\Users\\J\u00fcrgen\\x.txt \"two words\"";
-  const std::wstring typed = line;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &info));
-  ::WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 1;
-  ::GetExitCodeProcess(info.hProcess, &code);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
-  EXPECT_EQ(code, 0u);
+  ASSERT_TRUE(program.Run(L"--command-line " + Quoted(out.wstring()) + L" C:\\Users\\J\u00fcrgen\\x.txt \"two words\""));
+  const std::wstring typed = program.CommandLine();
+  EXPECT_EQ(program.ExitCode(), 0u);
   EXPECT_EQ(ReadFile(out), Utf8(typed));
   EXPECT_NE(ReadFile(out).find("\\Users\\J\xc3\xbcrgen\\x.txt"), std::string::npos);
 }
