@@ -328,6 +328,29 @@ TEST(LogFolder, SecondWriterOfTheProcessWaitsForTheFirst) {
   EXPECT_TRUE(taken);
 }
 
+// A writer stuck with the lock (another process hung midway) holds up a
+// report for the lock's wait only: the report is refused as not logged, the
+// log stays as it was, and the next report once the lock is free goes in.
+TEST(CrashLog, LockHeldPastTheWaitRefusesTheReportAndLeavesTheLog) {
+  TempDir dir;
+  const std::string path = (dir / "q.elf").string();
+  const CrashLog log(path);
+  ASSERT_EQ(log.Add("first report"), CrashLog::Outcome::kWritten);
+  const std::string before = ReadFile(path);
+  LogFolder stuck(path);
+  ASSERT_TRUE(stuck.Lock(/*wait=*/false));
+  CrashLog::Outcome outcome = CrashLog::Outcome::kWritten;
+  std::thread([&] { outcome = log.Add("second report"); }).join();
+  EXPECT_EQ(outcome, CrashLog::Outcome::kLockBusy);
+  EXPECT_EQ(ReadFile(path), before);
+  stuck.Unlock();
+  EXPECT_EQ(log.Add("third report"), CrashLog::Outcome::kWritten);
+  const std::string after = ReadFile(path);
+  EXPECT_EQ(ReportsOf(after).size(), 2u);
+  EXPECT_EQ(after.find("second report"), std::string::npos);
+  EXPECT_NE(after.find("third report"), std::string::npos);
+}
+
 // Whichever way a writer ends (written, the path not ours, the rewrite
 // failed), the writers' lock is free again for the next writer.
 TEST(CrashLog, EveryWayOutOfAWriterGivesTheLockBack) {
