@@ -196,7 +196,8 @@ def project_version() -> str:
 
 class DownloadTest(unittest.TestCase):
     """The zip a technician downloads: quorvel.exe as built, a README, the
-    licence; and SHA256SUMS beside it, naming every zip with its checksum."""
+    licence; the debug zip: quorvel.exe.debug and the licence; and SHA256SUMS
+    beside them, naming every zip with its checksum."""
 
     def zip_path(self, version):
         return os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64.zip")
@@ -217,6 +218,9 @@ class DownloadTest(unittest.TestCase):
                        "More info", "Run anyway", "SHA256SUMS", "certutil -hashfile", "Get-FileHash",
                        "null-modem", "LICENSE.txt"):
             self.assertIn(needed, readme)
+        self.assertIsTheLicence(licence)
+
+    def assertIsTheLicence(self, licence: bytes):
         with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
             self.assertEqual(licence, f.read().replace(b"\n", b"\r\n"),
                              "LICENSE.txt is not the project's LICENSE with Windows line ends")
@@ -233,13 +237,14 @@ class DownloadTest(unittest.TestCase):
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(listed[name], hashlib.sha256(f.read()).hexdigest(), name)
 
-    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id(self):
+    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id_and_the_licence(self):
         version = project_version()
         path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64-debug.zip")
         self.assertTrue(os.path.exists(path), f"no {path}")
         with zipfile.ZipFile(path) as z:
-            self.assertEqual(z.namelist(), ["quorvel.exe.debug"])
+            self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "quorvel.exe.debug"])
             debug = z.read("quorvel.exe.debug")
+            self.assertIsTheLicence(z.read("LICENSE.txt"))
         # The build id a crash report names (the CodeView record), in both.
         signature = re.search(r"format RSDS signature ([0-9a-f]{32})",
                               subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
