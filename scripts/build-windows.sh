@@ -9,8 +9,9 @@
 # version, the one in the executable's version resource), and SHA256SUMS
 # beside it, with quorvel-<version>-windows-x64-debug.zip (quorvel.exe.debug,
 # which scripts/symbolize-crash.py finds by the build id a crash report
-# names). Built twice from the same commit, in any folders, the executable
-# and the zips are the same bytes (scripts/test-reproducible.sh).
+# names, and LICENSE.txt). Built twice from the same commit, in any
+# folders, the executable and the zips are the same bytes
+# (scripts/test-reproducible.sh).
 #
 #   scripts/build-windows.sh            optimised build; quorvel.exe stripped,
 #                                       its debug information kept beside it
@@ -61,13 +62,15 @@ echo "built $exe ($(stat -c %s "$exe") bytes)"
 
 version=$(<"$build/version.txt")
 zip=$build/quorvel-$version-windows-x64.zip
-# The same zip, byte for byte, from the same commit: the entries in a fixed
+debug_zip=$build/quorvel-$version-windows-x64-debug.zip
+# The same zips, byte for byte, from the same commit: the entries in a fixed
 # order, each with the time of the last commit (packaging/source-date-epoch.sh)
-# and fixed attributes, whatever the files' own times and the umask.
-rm -f "$zip"
-/usr/bin/python3 - "$zip" "$SOURCE_DATE_EPOCH" "$exe" "$build/README.txt" LICENSE <<'PY'
+# and fixed attributes, whatever the files' own times and the umask. Both
+# carry the licence.
+rm -f "$zip" "$debug_zip"
+/usr/bin/python3 - "$zip" "$debug_zip" "$SOURCE_DATE_EPOCH" "$exe" "$exe.debug" "$build/README.txt" LICENSE <<'PY'
 import sys, time, zipfile
-zip_path, epoch, exe, readme, licence = sys.argv[1:]
+zip_path, debug_zip_path, epoch, exe, debug, readme, licence = sys.argv[1:]
 stamp = time.gmtime(max(int(epoch), 315532800))[:6]  # zip times start in 1980
 def add(z, name, data):
     info = zipfile.ZipInfo(name, stamp)
@@ -78,26 +81,17 @@ def add(z, name, data):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+# Windows line ends, as README.txt has them, for Notepad.
+licence_text = read(licence).replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 with zipfile.ZipFile(zip_path, "w") as z:
     add(z, "quorvel.exe", read(exe))
     add(z, "README.txt", read(readme))
-    # Windows line ends, as README.txt has them, for Notepad.
-    add(z, "LICENSE.txt", read(licence).replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+    add(z, "LICENSE.txt", licence_text)
+with zipfile.ZipFile(debug_zip_path, "w") as z:
+    add(z, "quorvel.exe.debug", read(debug))
+    add(z, "LICENSE.txt", licence_text)
 PY
 echo "built $zip ($(stat -c %s "$zip") bytes)"
-debug_zip=$build/quorvel-$version-windows-x64-debug.zip
-rm -f "$debug_zip"
-/usr/bin/python3 - "$debug_zip" "$SOURCE_DATE_EPOCH" "$exe.debug" <<'PY'
-import os, sys, time, zipfile
-zip_path, epoch, debug = sys.argv[1:]
-stamp = time.gmtime(max(int(epoch), 315532800))[:6]
-info = zipfile.ZipInfo(os.path.basename(debug), stamp)
-info.compress_type = zipfile.ZIP_DEFLATED
-info.create_system = 0
-info.external_attr = 0x20
-with open(debug, "rb") as f, zipfile.ZipFile(zip_path, "w") as z:
-    z.writestr(info, f.read(), compresslevel=9)
-PY
 echo "built $debug_zip ($(stat -c %s "$debug_zip") bytes)"
 
 # The checksums of the downloads beside them (the zip and the debug

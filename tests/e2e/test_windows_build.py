@@ -1,6 +1,7 @@
 """quorvel.exe as scripts/build-windows.sh makes it: one self-contained
 Windows GUI program. Its imports are system DLLs only (no libstdc++, libgcc,
-winpthread or toolkit beside it), its PE header says subsystem and OS 6.0,
+winpthread or toolkit beside it), and not those it loads when first needed
+(comctl32, ole32, oleacc), its PE header says subsystem and OS 6.0,
 its manifest declares it DPI aware and asks for no Common Controls 6 (the
 classic look), MAINICON holds the five sizes Windows asks for (256 as PNG)
 and the version resource names the version, the company and the copyright.
@@ -25,6 +26,11 @@ SKIP_RC = 77
 # DLLs every Windows installation has in its system folder.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "advapi32.dll", "winmm.dll",
                "msvcrt.dll", "shell32.dll", "psapi.dll", "ntdll.dll"}
+# System DLLs that only some of the program needs, loaded at run time when
+# first used (comctl32 for the report dialog's tab control and ole32 for the
+# accessibility annotations, by their path in the system folder; oleacc by
+# COM): imported, each would be loaded at every start.
+LOADED_WHEN_NEEDED = {"comctl32.dll", "ole32.dll", "oleacc.dll"}
 
 
 class WindowsBuildTest(unittest.TestCase):
@@ -38,6 +44,10 @@ class WindowsBuildTest(unittest.TestCase):
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", self.headers)}
         self.assertEqual(imported - SYSTEM_DLLS, set(), "imports a DLL that Windows does not ship")
         self.assertTrue({"user32.dll", "gdi32.dll"} <= imported, f"no native windows: {sorted(imported)}")
+
+    def test_does_not_import_what_it_loads_when_needed(self):
+        imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", self.headers)}
+        self.assertEqual(imported & LOADED_WHEN_NEEDED, set(), "imported, so loaded at every start")
 
     def test_is_a_windows_gui_program(self):
         self.assertRegex(self.headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
@@ -196,7 +206,8 @@ def project_version() -> str:
 
 class DownloadTest(unittest.TestCase):
     """The zip a technician downloads: quorvel.exe as built, a README, the
-    licence; and SHA256SUMS beside it, naming every zip with its checksum."""
+    licence; the debug zip: quorvel.exe.debug and the licence; and SHA256SUMS
+    beside them, naming every zip with its checksum."""
 
     def zip_path(self, version):
         return os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64.zip")
@@ -217,6 +228,9 @@ class DownloadTest(unittest.TestCase):
                        "More info", "Run anyway", "SHA256SUMS", "certutil -hashfile", "Get-FileHash",
                        "null-modem", "LICENSE.txt"):
             self.assertIn(needed, readme)
+        self.assertIsTheLicence(licence)
+
+    def assertIsTheLicence(self, licence: bytes):
         with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
             self.assertEqual(licence, f.read().replace(b"\n", b"\r\n"),
                              "LICENSE.txt is not the project's LICENSE with Windows line ends")
@@ -233,13 +247,14 @@ class DownloadTest(unittest.TestCase):
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(listed[name], hashlib.sha256(f.read()).hexdigest(), name)
 
-    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id(self):
+    def test_debug_zip_holds_the_debug_file_with_the_programs_build_id_and_the_licence(self):
         version = project_version()
         path = os.path.join(os.path.dirname(EXE), f"quorvel-{version}-windows-x64-debug.zip")
         self.assertTrue(os.path.exists(path), f"no {path}")
         with zipfile.ZipFile(path) as z:
-            self.assertEqual(z.namelist(), ["quorvel.exe.debug"])
+            self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "quorvel.exe.debug"])
             debug = z.read("quorvel.exe.debug")
+            self.assertIsTheLicence(z.read("LICENSE.txt"))
         # The build id a crash report names (the CodeView record), in both.
         signature = re.search(r"format RSDS signature ([0-9a-f]{32})",
                               subprocess.run([OBJDUMP, "-p", EXE], capture_output=True, text=True,
