@@ -430,9 +430,44 @@ class WineDpiWindowsTest(WineCase):
     cut). QUORVEL_E2E_DPI picks the dpi (default 144)."""
 
     DPI = int(os.environ.get("QUORVEL_E2E_DPI", "144"))
+    PRESENT = range(1, 8)  # no /dev/ttyS7: COM 8 brings the report dialog
 
     def shoot_at_dpi(self, wid, name):
         self.shoot(wid, f"{name}-{self.DPI}")
+
+    def test_report_dialog_scales_with_the_dpi(self):
+        dpi = self.DPI
+        # By the keyboard alone (the clicks' places are 96-dpi ones): COM 8,
+        # then Send Minimum. Comport Setup, whose client size the tables
+        # give, tells the height of Wine's dialog frame at this dpi.
+        dlg = self.open(self.main, ("alt+s", "c"), L.COMSETUP_TITLE)
+        frame_height = self.size(dlg)[1] - scaled(L.COMSETUP_CLIENT[1], dpi)
+        self.display.key(*["Down"] * 7, "alt+o")
+        self.assertTrue(self.display.wait_closed(dlg), "Comport Setup did not close on Alt+O")
+        self.display.activate(self.main, focus=True)
+        self.display.key("alt+m")
+        box = self.display.find("quorvel - error", timeout=10)
+        self.assertIsNotNone(box, "no report dialog:\n" + self.program.log())
+        self.display.activate(box, focus=True)
+
+        def client():
+            w, h = self.size(box)
+            return w - DIALOG_FRAME[0], h - frame_height
+
+        def settled(expected):
+            e2e.poll(lambda: client() == expected, 5)
+            return client()
+
+        compact = (scaled(WineMissingPortTest.COMPACT[0], dpi), scaled(WineMissingPortTest.COMPACT[1], dpi))
+        detailed = (scaled(WineMissingPortTest.DETAILED[0], dpi), scaled(WineMissingPortTest.DETAILED[1], dpi))
+        self.assertEqual(settled(compact), compact)
+        self.shoot_at_dpi(box, "report")
+        self.display.key("alt+d")
+        self.assertEqual(settled(detailed), detailed)
+        self.shoot_at_dpi(box, "report-details")
+        self.display.key("Escape")
+        self.assertTrue(self.display.wait_closed(box), "the report dialog did not close on Escape")
+        self.assertTrue(self.program.running())
 
     def test_windows_scale_with_the_dpi(self):
         dpi = self.DPI
