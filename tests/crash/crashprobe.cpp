@@ -17,7 +17,8 @@
 //                                  probe's own in its body, or (KIND) the
 //                                  first thread the program's own code
 //                                  starts, at its start: "writer" (the
-//                                  serial port's, on a pty), "holder-scan"
+//                                  serial port's, on a pty, the second
+//                                  one started), "holder-scan"
 //                                  (a helper of the scan for other holders,
 //                                  in a fake /proc under work/; exit 3 where
 //                                  the scan takes no helpers), "symboliser"
@@ -232,7 +233,8 @@ void ArmOverflowAtNextThreadStart() {
 
 // The port's writer: the first send opens the port (a pty) and starts it.
 // No other process is looked at (an empty fake /proc), so the scan for
-// other holders takes no helpers.
+// other holders takes no helpers. The port is opened and closed once first,
+// so the writer that overflows runs on the stack an ended thread left.
 int WriterOverflows() {
   const quorvel::test::PtyPair pty;
   ::mkdir("proc", 0755);
@@ -242,6 +244,10 @@ int WriterOverflows() {
   paths.lock_dir = "lock";
   quorvel::link::SetPosixPathsForTesting(paths);
   quorvel::link::SetDeviceNameForTesting([&pty](std::uint16_t) { return pty.SlavePath(); });
+  {
+    quorvel::link::TApdComPort earlier;
+    earlier.SendFrame("\x02" "0\x03");
+  }
   quorvel::link::TApdComPort comms;
   ArmOverflowAtNextThreadStart();
   comms.SendFrame("\x02" "0\x03");
