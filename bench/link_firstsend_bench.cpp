@@ -11,6 +11,10 @@
 // alternating order, then closes the first port again. Medians and the 25th
 // to 75th percentiles of each, and of the difference, per round.
 //
+// The crash reporter's fatal path is installed as the program installs it,
+// so that the threads an opening starts (the writer, the scan's helpers)
+// cost what they cost in the program, alternate signal stacks included.
+//
 //   link_firstsend_bench [ROUNDS]     needs root (for the user nobody)
 
 #include <fcntl.h>
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "crash/core/fatalsignal.h"
 #include "link/apdcomport.h"
 #include "link/posixsystem.h"
 #include "support/ptypair.h"
@@ -170,6 +175,7 @@ int main(int argc, char** argv) {
   quorvel::link::PosixPaths paths = quorvel::link::CurrentPosixPaths();
   paths.lock_dir = lock_dir;
   quorvel::link::SetPosixPathsForTesting(paths);
+  quorvel::crash::FatalSignals::Install(std::string(lock_dir) + "/bench.elf", "link_firstsend_bench");
   auto first_pty = std::make_unique<quorvel::test::PtyPair>();
   auto later_pty = std::make_unique<quorvel::test::PtyPair>();
   ::chmod(first_pty->SlavePath().c_str(), 0666);
@@ -185,6 +191,7 @@ int main(int argc, char** argv) {
     std::printf("%6d processes, nobody: %s\n", processes, MeasureAsNobody(*first_pty, *later_pty, rounds).c_str());
     std::fflush(stdout);
   }
+  quorvel::crash::FatalSignals::Remove();
   std::filesystem::remove_all(lock_dir);
   return 0;
 }

@@ -86,7 +86,7 @@ void TApdComPort::Impl::OpenPort() {
       writer_idle = false;
     }
     device = opened;
-    writer = std::thread([this] { WriterBody(); });
+    writer = sys::StartProgramThread([this] { WriterBody(); });
   } catch (const std::bad_alloc&) {
     device = nullptr;
     detail::CloseDevice(opened);
@@ -123,25 +123,23 @@ void TApdComPort::Impl::ClosePort() noexcept {
 }
 
 void TApdComPort::Impl::WriterBody() {
-  sys::RunProgramThread([this] {
-    std::string batch;
-    batch.reserve(kOutSize);
-    for (;;) {
-      {
-        std::unique_lock lock(mutex);
-        writer_idle = true;
-        wake.wait(lock, [this] { return stop || !queue.empty(); });
-        writer_idle = false;
-        if (stop) return;
-        // All of it at once: the whole capacity is free again.
-        batch.swap(queue);
-      }
-      // A failed write (the device gone) ends transmission on this port
-      // without a word; SendFrame fills the queue until it is full.
-      if (!detail::WriteAll(*device, batch.data(), batch.size())) return;
-      batch.clear();
+  std::string batch;
+  batch.reserve(kOutSize);
+  for (;;) {
+    {
+      std::unique_lock lock(mutex);
+      writer_idle = true;
+      wake.wait(lock, [this] { return stop || !queue.empty(); });
+      writer_idle = false;
+      if (stop) return;
+      // All of it at once: the whole capacity is free again.
+      batch.swap(queue);
     }
-  });
+    // A failed write (the device gone) ends transmission on this port
+    // without a word; SendFrame fills the queue until it is full.
+    if (!detail::WriteAll(*device, batch.data(), batch.size())) return;
+    batch.clear();
+  }
 }
 
 TApdComPort::TApdComPort(const sys::Clock& clock) : impl_(std::make_unique<Impl>(clock)) {}

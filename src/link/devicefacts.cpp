@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "sys/programthread.h"
+
 namespace quorvel::link {
 namespace {
 
@@ -133,7 +135,9 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
   // The looks are system calls that wait for nothing. They are made here
   // alone while the rest would be quick; once the time spent so far says the
   // rest would take long (many processes this user may look into), helper
-  // threads share them out. All end with the first holder.
+  // threads share them out. All end with the first holder. The helpers are
+  // program threads (sys/programthread.h), as every thread the program
+  // starts: a fault of one is reported like a fault of any other.
   std::atomic<pid_t> holder{0};
   std::atomic<std::size_t> next{0};
   auto look_at = [&](std::size_t i) {
@@ -159,12 +163,12 @@ pid_t OtherProcessHolding(const std::string& proc, dev_t rdev) {
     const auto left = pids.size() - std::min(pids.size(), i + 1);
     const auto rest = (std::chrono::steady_clock::now() - start) * static_cast<long>(left) / static_cast<long>(done);
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(rest / kWorthAHelper), helpers_at_most);
-    for (std::size_t t = 0; t < wanted; ++t) {
-      try {
-        helpers.emplace_back(look);
-      } catch (const std::exception&) {
-        break;  // fewer helpers, same result
-      }
+    try {
+      // Room first: a started thread is never dropped unjoined.
+      helpers.reserve(wanted);
+      for (std::size_t t = 0; t < wanted; ++t) helpers.push_back(sys::StartProgramThread(look));
+    } catch (const std::exception&) {
+      // Fewer helpers, same result.
     }
   }
   for (std::thread& t : helpers) t.join();

@@ -1,7 +1,7 @@
 // A small program that behaves like Quorvel where the crash reporter is
 // concerned, for the tests that are about the process: exit codes, restart,
 // the crash log next to the executable, start-up failure, fatal signals.
-// It never opens a serial port.
+// It never opens a serial port (the one port it opens is a pseudo-terminal).
 //
 //   crashprobe startup-failure     windows fail to be created: report, exit 1
 //   crashprobe restart MARKER ...  reports 4 times and restarts at the 4th
@@ -13,7 +13,16 @@
 //   crashprobe signal NAME         dies of SEGV, BUS, FPE, ILL or ABRT, or of
 //                                  SEGV by stack overflow (STACK)
 //   crashprobe threads N           N program threads fault at the same moment
-//   crashprobe thread-stack        a program thread overflows its stack
+//   crashprobe thread-stack [KIND] a program thread overflows its stack: the
+//                                  probe's own in its body, or (KIND) the
+//                                  first thread the program's own code
+//                                  starts, at its start: "writer" (the
+//                                  serial port's, on a pty, the second
+//                                  one started), "holder-scan"
+//                                  (a helper of the scan for other holders,
+//                                  in a fake /proc under work/; exit 3 where
+//                                  the scan takes no helpers), "symboliser"
+//                                  (a report's call stack)
 //   crashprobe wait READY          writes READY and waits, with idle threads,
 //                                  for a signal from outside
 //   crashprobe copied              one report, its copy box ticked, OK; then
@@ -27,6 +36,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -50,17 +60,22 @@
 #include <vector>
 
 #include "crash/crashreporter.h"
+#include "crash/core/report.h"
 #include "crash/core/restart.h"
 #include "crash/reportdialog.h"
 #include "app/startup.h"
 #include "forms/dispatch.h"
 #include "forms/tapplication.h"
 #include "forms/tcheckbox.h"
+#include "link/apdcomport.h"
 #include "link/apdexception.h"
+#include "link/devicefacts.h"
+#include "link/posixsystem.h"
 #include "sys/exception.h"
 #include "sys/programthread.h"
 #include "ui/main.h"
 #include "forms/qt/native.h"
+#include "support/ptypair.h"
 
 namespace {
 
@@ -176,9 +191,7 @@ int Signal(const std::string& name) {
 }
 
 // Threads started as the program starts its own (the serial port's writer).
-std::thread ProgramThread(std::function<void()> body) {
-  return std::thread([body = std::move(body)] { quorvel::sys::RunProgramThread(body); });
-}
+std::thread ProgramThread(std::function<void()> body) { return quorvel::sys::StartProgramThread(std::move(body)); }
 
 void TouchForbiddenPage() {
   auto* page = static_cast<volatile int*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
@@ -200,7 +213,84 @@ int Threads(int count) {
   return 2;
 }
 
-int ThreadStack() {
+// The crash reporter's start hook, and then, once armed, a stack overflow:
+// the next program thread to start overflows its stack at its start, on
+// whatever the reporter's hook gave it.
+void (*g_reporter_started)() noexcept = nullptr;
+std::atomic<bool> g_overflow_armed{false};
+
+void StartedThenOverflow() noexcept {
+  if (g_reporter_started != nullptr) g_reporter_started();
+  if (g_overflow_armed.exchange(false)) Recurse(0);
+}
+
+void ArmOverflowAtNextThreadStart() {
+  const quorvel::sys::ThreadHooks reporter = quorvel::sys::CurrentThreadHooks();
+  g_reporter_started = reporter.started;
+  quorvel::sys::SetThreadHooks({&StartedThenOverflow, reporter.ending});
+  g_overflow_armed.store(true);
+}
+
+// The port's writer: the first send opens the port (a pty) and starts it.
+// No other process is looked at (an empty fake /proc), so the scan for
+// other holders takes no helpers. The port is opened and closed once first,
+// so the writer that overflows runs on the stack an ended thread left.
+int WriterOverflows() {
+  const quorvel::test::PtyPair pty;
+  ::mkdir("proc", 0755);
+  ::mkdir("lock", 0755);
+  quorvel::link::PosixPaths paths = quorvel::link::CurrentPosixPaths();
+  paths.proc = "proc";
+  paths.lock_dir = "lock";
+  quorvel::link::SetPosixPathsForTesting(paths);
+  quorvel::link::SetDeviceNameForTesting([&pty](std::uint16_t) { return pty.SlavePath(); });
+  {
+    quorvel::link::TApdComPort earlier;
+    earlier.SendFrame("\x02" "0\x03");
+  }
+  quorvel::link::TApdComPort comms;
+  ArmOverflowAtNextThreadStart();
+  comms.SendFrame("\x02" "0\x03");
+  return 2;
+}
+
+// A helper of the scan for other holders: a fake /proc of processes that
+// each hold /dev/null only, enough of them that the scan shares them out.
+int HolderScanHelperOverflows() {
+  if (std::thread::hardware_concurrency() < 2) return 3;  // the scan takes no helpers
+  constexpr int kProcesses = 4000;
+  ::mkdir("proc", 0755);
+  for (int pid = 1; pid <= kProcesses; ++pid) {
+    const std::string folder = "proc/" + std::to_string(pid);
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/fd").c_str(), 0755);
+    if (::symlink("/bin/true", (folder + "/exe").c_str()) != 0) return 4;
+    for (const char* fd : {"/fd/0", "/fd/1", "/fd/2"}) {
+      if (::symlink("/dev/null", (folder + fd).c_str()) != 0) return 4;
+    }
+  }
+  struct stat zero {};
+  if (::stat("/dev/zero", &zero) != 0) return 4;
+  ArmOverflowAtNextThreadStart();
+  quorvel::link::OtherProcessHolding("proc", zero.st_rdev);
+  return 2;
+}
+
+// The worker that symbolises a report's call stack.
+int SymboliserOverflows() {
+  quorvel::crash::Report report(std::make_exception_ptr(quorvel::sys::Exception("symbolised")),
+                                quorvel::crash::ApplicationFacts{}, false);
+  ArmOverflowAtNextThreadStart();
+  report.StartCallStack();
+  std::fputs(report.CallStack().c_str(), stdout);
+  return 2;
+}
+
+int ThreadStack(const std::string& kind) {
+  if (kind == "writer") return WriterOverflows();
+  if (kind == "holder-scan") return HolderScanHelperOverflows();
+  if (kind == "symboliser") return SymboliserOverflows();
+  if (!kind.empty()) return 2;
   std::thread thread = ProgramThread([] { Recurse(0); });
   thread.join();
   return 2;
@@ -267,7 +357,7 @@ int main(int argc, char** argv) {
   if (mode == "restart" && argc > 2) result = Restart(argc, argv);
   if (mode == "signal" && argc > 2) result = Signal(argv[2]);
   if (mode == "threads" && argc > 2) result = Threads(std::atoi(argv[2]));
-  if (mode == "thread-stack") result = ThreadStack();
+  if (mode == "thread-stack") result = ThreadStack(argc > 2 ? argv[2] : "");
   if (mode == "wait" && argc > 2) result = Wait(argv[2]);
   if (mode == "copied") result = Copied(argc, argv);
   if (mode == "uncaught") throw quorvel::sys::Exception("left the main block");

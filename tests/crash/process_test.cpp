@@ -289,16 +289,37 @@ TEST_F(ProcessTest, SignalSentTwiceOneMillisecondApartLeavesOneWholeReport) {
   }
 }
 
-// The serial port's writer is such a thread: its stack overflow is
-// reported on its own alternate stack.
+// Every kind of thread the program starts: its stack overflow is reported
+// on its own alternate stack. The probe's own program thread overflows in
+// its body; each of the others is started by the program's own code and
+// overflows at its start.
 TEST_F(ProcessTest, StackOverflowOfAProgramThreadIsReported) {
-  const int status = Run({"thread-stack"});
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  const auto reports = LoggedReports();
-  ASSERT_EQ(reports.size(), 1u) << log_;
-  EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
-  EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } kThreads[] = {
+      {"the probe's own program thread", {"thread-stack"}},
+      {"the serial port's writer", {"thread-stack", "writer"}},
+      {"a helper of the scan for other holders", {"thread-stack", "holder-scan"}},
+      {"the report's symboliser", {"thread-stack", "symboliser"}},
+  };
+  for (const auto& thread : kThreads) {
+    SCOPED_TRACE(thread.name);
+    fs::remove(LogPath());
+    const int status = Run(thread.args);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+      std::printf("skipped: %s (one processor: the scan takes no helpers)\n", thread.name);
+      continue;
+    }
+    // Exit 2: the thread started without the program threads' start (no overflow).
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+  }
 }
 
 // An installed program's folder cannot be written by its user: the log

@@ -175,20 +175,51 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 // An alternate signal stack for the calling thread, with a guard page below
 // it, unless the thread has one already. thread_local: the one this code
 // made, which ThreadEnding takes away again.
+//
+// A thread that ends leaves its stack in a small pool for the next thread
+// to start, rather than unmapping it: program threads come and go (the
+// holder scan's helpers, at every opening of a port), and a mapping made
+// and unmapped costs each of them far more than the two sigaltstack calls
+// (an unmapping interrupts every processor the other threads run on).
 thread_local void* t_own_stack = nullptr;
+constexpr std::size_t kPooledStacks = 16;
+std::atomic<void*> g_pooled_stacks[kPooledStacks] = {};
+
+void* TakePooledStack() noexcept {
+  for (std::atomic<void*>& slot : g_pooled_stacks) {
+    if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+    if (void* memory = slot.exchange(nullptr)) return memory;
+  }
+  return nullptr;
+}
+
+void PoolOrUnmapStack(void* memory) noexcept {
+  for (std::atomic<void*>& slot : g_pooled_stacks) {
+    void* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, memory)) return;
+  }
+  ::munmap(memory, kAltStackSize + kGuardSize);
+}
+
+void* MapStack() noexcept {
+  void* memory = ::mmap(nullptr, kAltStackSize + kGuardSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  ::mprotect(memory, kGuardSize, PROT_NONE);
+  return memory;
+}
 
 bool GiveThreadAltStack() noexcept {
   stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return true;
-  void* memory = ::mmap(nullptr, kAltStackSize + kGuardSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                        -1, 0);
-  if (memory == MAP_FAILED) return false;
-  ::mprotect(memory, kGuardSize, PROT_NONE);
+  void* memory = TakePooledStack();
+  if (memory == nullptr) memory = MapStack();
+  if (memory == nullptr) return false;
   stack_t stack{};
   stack.ss_sp = static_cast<char*>(memory) + kGuardSize;
   stack.ss_size = kAltStackSize;
   if (::sigaltstack(&stack, nullptr) != 0) {
-    ::munmap(memory, kAltStackSize + kGuardSize);
+    PoolOrUnmapStack(memory);
     return false;
   }
   t_own_stack = memory;
@@ -200,8 +231,15 @@ void TakeThreadAltStack() noexcept {
   stack_t disable{};
   disable.ss_flags = SS_DISABLE;
   ::sigaltstack(&disable, nullptr);
-  ::munmap(t_own_stack, kAltStackSize + kGuardSize);
+  PoolOrUnmapStack(t_own_stack);
   t_own_stack = nullptr;
+}
+
+// At Remove, once no program thread runs.
+void UnmapPooledStacks() noexcept {
+  for (std::atomic<void*>& slot : g_pooled_stacks) {
+    if (void* memory = slot.exchange(nullptr)) ::munmap(memory, kAltStackSize + kGuardSize);
+  }
 }
 
 void OnThreadStarted() noexcept { GiveThreadAltStack(); }
@@ -250,6 +288,7 @@ void FatalSignals::Remove() {
   for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g.previous[i], nullptr);
   sys::SetThreadHooks({});
   TakeThreadAltStack();
+  UnmapPooledStacks();
   ::munmap(g.buffer, g.buffer_size);
   delete g.folder;
   g = Prepared{};

@@ -11,6 +11,7 @@
 #include "crash/core/symboliser.h"
 #include "crash/core/systeminfo.h"
 #include "sys/exception.h"
+#include "sys/programthread.h"
 
 namespace quorvel::crash {
 namespace {
@@ -111,7 +112,7 @@ void Report::StartCallStack() {
                                              : "Call stack where the exception was caught (no throw site recorded):\n";
   auto symbolise = [stack, heading] { return heading + FormatStack(Symbolise(stack)); };
   try {
-    call_stack_ = std::async(std::launch::async, symbolise).share();
+    call_stack_ = sys::StartProgramTask(symbolise).share();
   } catch (const std::system_error&) {
     // No thread to be had: symbolise when the text is asked for.
     call_stack_ = std::async(std::launch::deferred, symbolise).share();

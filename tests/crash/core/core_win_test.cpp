@@ -192,19 +192,24 @@ TEST(FatalPathWin, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
   }
 }
 
-// A program thread (the serial port's writer) keeps stack for the filter
-// after its stack overflow, as the installing thread does.
+// A program thread keeps stack for the filter after its stack overflow, as
+// the installing thread does: one of this program's own, overflowing in its
+// body (as the serial port's writer would), and the report's symboliser,
+// started by the report's own code and overflowing at its start.
 TEST(FatalPathWin, StackOverflowOfAProgramThreadIsReported) {
-  TempDir dir;
-  const std::string log_path = (dir / "q.elf").string();
-  const Child child({L"--fault", Wide(log_path), L"thread-overflow"});
-  ASSERT_TRUE(child.started);
-  EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
-  const std::string log = ReadFile(log_path);
-  const auto reports = LogFormat::Reports(log);
-  ASSERT_EQ(reports.size(), 1u) << log;
-  EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_STACK_OVERFLOW"), std::string_view::npos) << log;
-  EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+  for (const wchar_t* fault : {L"thread-overflow", L"symboliser-overflow"}) {
+    SCOPED_TRACE(Utf8(fault));
+    TempDir dir;
+    const std::string log_path = (dir / "q.elf").string();
+    const Child child({L"--fault", Wide(log_path), fault});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.Wait(), static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+    const std::string log = ReadFile(log_path);
+    const auto reports = LogFormat::Reports(log);
+    ASSERT_EQ(reports.size(), 1u) << log;
+    EXPECT_NE(reports[0].find("Fatal exception: EXCEPTION_STACK_OVERFLOW"), std::string_view::npos) << log;
+    EXPECT_NE(reports[0].find("\nModules ("), std::string_view::npos) << "cut short: " << log;
+  }
 }
 
 // After its report the filter hands the crash on to the system, so that
@@ -428,6 +433,24 @@ int Recurse(int depth) {
 }
 #pragma GCC diagnostic pop
 
+// The fatal path's start hook, and then, once armed, a stack overflow: the
+// next program thread to start overflows its stack at its start, on
+// whatever the fatal path's hook gave it.
+void (*g_fatal_path_started)() noexcept = nullptr;
+std::atomic<bool> g_overflow_armed{false};
+
+void StartedThenOverflow() noexcept {
+  if (g_fatal_path_started != nullptr) g_fatal_path_started();
+  if (g_overflow_armed.exchange(false)) Recurse(0);
+}
+
+void ArmOverflowAtNextThreadStart() {
+  const sys::ThreadHooks fatal_path = sys::CurrentThreadHooks();
+  g_fatal_path_started = fatal_path.started;
+  sys::SetThreadHooks({&StartedThenOverflow, fatal_path.ending});
+  g_overflow_armed.store(true);
+}
+
 int Fault(const std::string& log_path, const std::wstring& fault) {
   FatalSignals::Install(log_path, "crash probe 3.0");
   if (fault == L"write") {
@@ -450,14 +473,17 @@ int Fault(const std::string& log_path, const std::wstring& fault) {
       volatile std::uintptr_t address = 0x10;
       *reinterpret_cast<volatile int*>(address) = 1;
     };
-    std::thread first([&] { sys::RunProgramThread(body); });
-    std::thread second([&] { sys::RunProgramThread(body); });
+    std::thread first = sys::StartProgramThread(body);
+    std::thread second = sys::StartProgramThread(body);
     first.join();
     second.join();
   }
-  if (fault == L"thread-overflow") {
-    std::thread thread([] { sys::RunProgramThread([] { Recurse(0); }); });
-    thread.join();
+  if (fault == L"thread-overflow") sys::StartProgramThread([] { Recurse(0); }).join();
+  if (fault == L"symboliser-overflow") {
+    Report report(std::make_exception_ptr(std::runtime_error("symbolised")), ApplicationFacts{}, false);
+    ArmOverflowAtNextThreadStart();
+    report.StartCallStack();
+    return static_cast<int>(report.CallStack().size() % 2);
   }
   return 1;
 }
