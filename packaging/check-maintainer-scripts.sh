@@ -6,7 +6,9 @@
 #   postinst configure, udev running (its control socket there): one
 #     "udevadm trigger --subsystem-match=tty --action=add";
 #   the same where udevadm fails: the installation still succeeds;
-#   postinst configure without udev (a chroot, a container): no udevadm;
+#   postinst configure without udev (a container): no udevadm;
+#   postinst configure in a chroot that sees the host's udev socket: no
+#     udevadm (a stand-in ischroot says which it is);
 #   postrm remove keeps /var/lib/quorvel, postrm purge removes it.
 # Root only (the namespace).
 #   packaging/check-maintainer-scripts.sh <quorvel .deb>
@@ -27,6 +29,11 @@ echo "\$*" >>"$work/udevadm.calls"
 exit \${UDEVADM_STATUS:-0}
 EOF
 chmod 755 "$stub/udevadm"
+cat >"$stub/ischroot" <<EOF
+#!/bin/sh
+exit \${IN_CHROOT:-1}
+EOF
+chmod 755 "$stub/ischroot"
 export PATH=$stub:$PATH
 
 failures=0
@@ -56,12 +63,17 @@ rm -f "$work/udevadm.calls"
 check "postinst configure, udevadm failing: succeeds" env UDEVADM_STATUS=1 sh "$work/control/postinst" configure
 check "postinst configure, udevadm failing: it was called" test -n "$(calls)"
 
-# 2. No udev.
+# 2. A chroot that sees the host's udev socket.
+rm -f "$work/udevadm.calls"
+check "postinst configure in a chroot: succeeds" env IN_CHROOT=0 sh "$work/control/postinst" configure
+check "postinst configure in a chroot: no udevadm" test -z "$(calls)"
+
+# 3. No udev.
 rm -rf /run/udev "$work/udevadm.calls"
 check "postinst configure without udev: succeeds" sh "$work/control/postinst" configure
 check "postinst configure without udev: no udevadm" test -z "$(calls)"
 
-# 3. The state quorvel-com-number keeps.
+# 4. The state quorvel-com-number keeps.
 mkdir -p /var/lib/quorvel
 echo "1 FTDI_FT232R_USB_UART_A50285BI" >/var/lib/quorvel/com-numbers
 : >/var/lib/quorvel/com-numbers.lock
