@@ -28,6 +28,8 @@ ReportDialog::ReportDialog(Report& report, const std::string& title, bool offer_
   const std::string header =
       program_ends ? "An error has occurred. The program ends." : "An error has occurred. The program goes on.";
   MessageLabel->SetCaption(header + "\n\n" + report.Failure().message);
+  // Read after the title as the dialog opens, as a message box's message.
+  SetAccessibleDescription(MessageLabel->Caption());
 
   Pages = new forms::TPageControl(this);
   Pages->AddPage("&General", report.General());

@@ -8,6 +8,11 @@
 // default: Enter and Escape both act as OK, wherever the focus is (the
 // form's key preview); the close box does too.
 //
+// A screen reader hears a dialog (modal while shown) described by the
+// header and message it shows, the tabs' text boxes named after their tabs
+// (the page control's rule), the buttons and the copy box by their
+// captions.
+//
 // A form of the form layer, written on its public API only, shown with
 // ShowModal (the other windows refuse input with a beep, keep painting, and
 // their timers keep firing). It only shows and collects the choices; the

@@ -3,6 +3,8 @@
 // the mnemonic marks taken out ("&&" stays one '&') and without the colon
 // and blanks that end it, so "Low:" names its box "Low" (a screen reader
 // says the role after the name; the colon would be read as punctuation).
+// A page control's tab names its page's text box the same way ("Call
+// &stack": "Call stack").
 
 #include <string>
 #include <string_view>

@@ -20,6 +20,11 @@ TMargins ClassicMargins(TFormBorderStyle style) {
   return {};
 }
 
+void TForm::SetAccessibleDescription(const std::string& description) {
+  accessible_description_ = description;
+  ApplyAccessibleDescription();
+}
+
 void TForm::AddControl(TControl* control) { controls_.push_back(control); }
 
 void TForm::RemoveControl(TControl* control) { std::erase(controls_, control); }

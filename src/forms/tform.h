@@ -22,12 +22,18 @@
 //   that mnemonic, at once; with SetBareMnemonics(true) the bare letter does
 //   too, unless an edit box has the focus (mnemonic.h).
 //
+// For assistive technology the main form is the program's window and every
+// other form a dialog, modal while shown modally (the port's part); a form
+// can carry a description, read after its title as it opens (a message box's
+// message). Nothing on the screen changes for it.
+//
 // Outer size (SetOuterSize) is frame + title bar + menu bar + client. Where
 // the window system reports the frame it is used; where it does not, the
 // classic Windows metrics at 96 dpi below are.
 //
 // Port: the backend defines the members not marked shared (tform.cpp has
-// ShowModal, Modal and the mnemonic search).
+// ShowModal, Modal, the mnemonic search and the accessible description's
+// setter, which hands it to the port's ApplyAccessibleDescription).
 
 #include "forms/dispatch.h"
 #include "forms/geometry.h"
@@ -80,6 +86,11 @@ public:
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
+
+  // Shared: what assistive technology reads after the form's title; empty
+  // for none.
+  void SetAccessibleDescription(const std::string& description);
+  const std::string& AccessibleDescription() const { return accessible_description_; }
 
   void SetBorderStyle(TFormBorderStyle style);
   TFormBorderStyle BorderStyle() const { return border_style_; }
@@ -167,11 +178,14 @@ private:
   // Port: the native side of entering and leaving a modal showing.
   void BeginNativeModal();
   void EndNativeModal();
+  // Port: hands AccessibleDescription() to the form's window.
+  void ApplyAccessibleDescription();
 
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   std::vector<TControl*> controls_;
   TMainMenu* menu_ = nullptr;
+  std::string accessible_description_;
   TFormBorderStyle border_style_ = bsSizeable;
   bool modal_ = false;
   bool bare_mnemonics_ = false;

@@ -10,9 +10,14 @@
 // form (the shared rule: Alt with the letter, or the bare letter where the
 // form takes bare mnemonics and no text has the focus).
 //
+// For assistive technology each page's text box is named after its tab
+// (the caption as NameFromLabelCaption turns it into a name: "Call &stack"
+// names its box "Call stack"); the tabs are named by their captions, as the
+// toolkit names them. Nothing on the screen changes for it.
+//
 // Does not: hold other controls on its pages.
 //
-// Port: every member (tpagecontrol_<port>.cpp).
+// Port: every member (tpagecontrol_<port>.cpp), the boxes' names with them.
 
 #include "forms/tcontrol.h"
 

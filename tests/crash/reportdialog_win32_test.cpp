@@ -1,9 +1,10 @@
 // The report dialog on the Win32 port, on its real windows under a modal
 // showing (read through the native windows, not the form layer): the
 // header for each outcome, Restart only where offered, Details and back any
-// number of times with the four tabs, a tab picked by a click, and Enter and
-// Escape closing it from wherever the focus is; the report the copy box
-// puts on the clipboard, read back as another program pastes it.
+// number of times with the four tabs, a tab picked by a click, Enter and
+// Escape closing it from wherever the focus is, what a screen reader reads
+// of it; the report the copy box puts on the clipboard, read back as another
+// program pastes it.
 #include "crash/reportdialog.h"
 
 #include <windows.h>
@@ -35,6 +36,7 @@
 #include "sys/exception.h"
 #include "support/clipboardholder_win32.h"
 #include "support/copiedprogram_win32.h"
+#include "support/oleacc_win32.h"
 
 namespace quorvel::crash {
 namespace {
@@ -143,6 +145,34 @@ TEST(ReportDialogWin32, DetailsSwitchesViewsBackAndForthWithFourTabs) {
       EXPECT_EQ(dialog.ClientWidth(), 560);
       EXPECT_EQ(dialog.ClientHeight(), 128);
     }
+  });
+}
+
+// Read through oleacc as a screen reader reads it (support/oleacc_win32.h:
+// where annotations are refused, as under Wine, the proxies' own names).
+TEST(ReportDialogWin32, AScreenReaderReadsEveryControlThroughOleacc) {
+  Report report = MakeReport();
+  ReportDialog dialog(report, "quorvel", true, false);
+  ShowAndRun(dialog, [&] {
+    // The loop's round that brings the annotation service up.
+    forms::Application->ProcessMessages();
+    using forms::win32::Handle;
+    using forms::win32::PageHandle;
+    const quorvel::test::AccessibleRow kRows[] = {
+        {"message", Handle(dialog.MessageLabel), L"An error has occurred. The program goes on.\n\nport failed",
+         ROLE_SYSTEM_STATICTEXT},
+        {"General box", PageHandle(dialog.Pages, 0), L"General", ROLE_SYSTEM_TEXT, true},
+        {"Call stack box", PageHandle(dialog.Pages, 1), L"Call stack", ROLE_SYSTEM_TEXT, true},
+        {"Modules box", PageHandle(dialog.Pages, 2), L"Modules", ROLE_SYSTEM_TEXT, true},
+        {"Processor box", PageHandle(dialog.Pages, 3), L"Processor", ROLE_SYSTEM_TEXT, true},
+        {"copy box", Handle(dialog.CopyBox), L"Copy the report to the clipboard", ROLE_SYSTEM_CHECKBUTTON},
+        {"Restart", Handle(dialog.RestartButton), L"Restart", ROLE_SYSTEM_PUSHBUTTON},
+        {"Details", Handle(dialog.DetailsButton), L"Details >>", ROLE_SYSTEM_PUSHBUTTON},
+        {"OK", Handle(dialog.OkButton), L"OK", ROLE_SYSTEM_PUSHBUTTON},
+        {"the dialog", forms::win32::FormHandle(&dialog), L"quorvel - error", ROLE_SYSTEM_DIALOG, false,
+         L"An error has occurred. The program goes on.\n\nport failed"},
+    };
+    quorvel::test::ReportNotShown(quorvel::test::CheckAccessibleTable(kRows));
   });
 }
 

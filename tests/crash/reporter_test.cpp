@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -278,6 +279,48 @@ TEST_F(ReporterTest, DetailsTogglesTheDetailedViewWithFourTabs) {
     __attribute__((noinline)) static void ThrowingHandler() { throw link::EAlreadyOpen(); }
   };
   RunHandler(Local::ThrowingHandler);
+  EXPECT_EQ(dialogs.size(), 1u);
+}
+
+// What a screen reader is told of the dialog, read through Qt's
+// accessibility interfaces as AT-SPI reads them: every control's role and
+// name, the dialog's role, description and modal state.
+TEST_F(ReporterTest, TheDialogTellsAScreenReaderWhatEachControlIs) {
+  const std::string message = "An error has occurred. The program goes on.\n\nie_Open - device already open";
+  answer = [&](ReportDialog& dialog) {
+    const auto accessible = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
+    const auto name = [&](QWidget* widget) { return accessible(widget)->text(QAccessible::Name).toStdString(); };
+    QAccessibleInterface* window = accessible(qtw::W(dialog));
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(name(qtw::W(dialog)), dialog.Caption());
+    EXPECT_EQ(window->text(QAccessible::Description).toStdString(), message);
+    EXPECT_TRUE(window->state().modal);
+    struct Row {
+      const char* what;
+      QWidget* widget;
+      QAccessible::Role role;
+      std::string name;
+    };
+    const Row kRows[] = {
+        {"message", qtw::W(dialog.MessageLabel), QAccessible::StaticText, message},
+        {"General box", TabsOf(dialog)->widget(0), QAccessible::EditableText, "General"},
+        {"Call stack box", TabsOf(dialog)->widget(1), QAccessible::EditableText, "Call stack"},
+        {"Modules box", TabsOf(dialog)->widget(2), QAccessible::EditableText, "Modules"},
+        {"Processor box", TabsOf(dialog)->widget(3), QAccessible::EditableText, "Processor"},
+        {"copy box", qtw::W(dialog.CopyBox), QAccessible::CheckBox, "Copy the report to the clipboard"},
+        {"Restart", qtw::W(dialog.RestartButton), QAccessible::Button, "Restart"},
+        {"Details", qtw::W(dialog.DetailsButton), QAccessible::Button, "Details >>"},
+        {"OK", qtw::W(dialog.OkButton), QAccessible::Button, "OK"},
+    };
+    for (const Row& row : kRows) {
+      SCOPED_TRACE(row.what);
+      ASSERT_NE(row.widget, nullptr);
+      EXPECT_EQ(accessible(row.widget)->role(), row.role);
+      EXPECT_EQ(name(row.widget), row.name);
+    }
+    dialog.OkButton->Click();
+  };
+  RunHandler([] { throw link::EAlreadyOpen(); });
   EXPECT_EQ(dialogs.size(), 1u);
 }
 

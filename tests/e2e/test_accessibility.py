@@ -8,7 +8,9 @@ its process id); the session bus starts the accessibility bus and its
 registry on demand. Each window is opened as a technician opens it and its
 accessible tree is compared with a table: the role and name of every object
 in it, the label relations, the window's role and its modal state. The
-status line's reminder must arrive as a name change of an alert.
+status line's reminder must arrive as a name change of an alert. The crash
+reporter's dialog is opened as a failing send opens it (COM 8 has no
+device here).
 
 Needs python3-pyatspi and at-spi2-core (scripts/install-deps.sh --test);
 skips without them, and without a namespace, like every real-process test.
@@ -90,6 +92,30 @@ HELP_TREE = [
 ]
 ALARMHELP_TREE = [(1, "text", "Alarm Help")]
 WAIT_TREE = [(1, "label", "Please Wait...")]
+# The report of Send Minimum on COM 8, in its compact view: the detailed
+# view's parts are in the tree already, hidden (the tab widget is an unnamed
+# filler passed over; its stack holds the four text boxes, its tab bar the
+# tabs and the scroll buttons Qt gives every tab bar).
+REPORT_MESSAGE = "An error has occurred. The program goes on.\n\nie_BadId - Specified comport doesn't exist"
+REPORT_TREE = [
+    (1, "label", REPORT_MESSAGE),
+    (1, "layered pane", ""),
+    (2, "text", "General"),
+    (2, "text", "Call stack"),
+    (2, "text", "Modules"),
+    (2, "text", "Processor"),
+    (1, "page tab list", "General"),
+    (2, "page tab", "General"),
+    (2, "page tab", "Call stack"),
+    (2, "page tab", "Modules"),
+    (2, "page tab", "Processor"),
+    (2, "push button", "Scroll Left"),
+    (2, "push button", "Scroll Right"),
+    (1, "check box", "Copy the report to the clipboard"),
+    (1, "push button", "Restart"),
+    (1, "push button", "Details >>"),
+    (1, "push button", "OK"),
+]
 
 # Which text box each label names (relation label-for / labelled-by).
 LABELLED = {"Low": "Low:", "High": "High:",
@@ -224,9 +250,10 @@ class AccessibilityTest(unittest.TestCase):
 
     def tree(self, window):
         """(depth, role, name) of every object below the window, depth first,
-        and the objects themselves. Unnamed fillers (the client area, bevels)
-        are left out, as screen readers pass over them, and so are a text
-        box's own parts (its viewport and scroll bars)."""
+        and the objects themselves. Unnamed fillers (the client area, bevels,
+        a tab widget) are left out, as screen readers pass over them, their
+        children standing in their place (the client area's one level down),
+        and so are a text box's own parts (its viewport and scroll bars)."""
         rows, objects = [], []
 
         def walk(obj, depth):
@@ -236,8 +263,8 @@ class AccessibilityTest(unittest.TestCase):
                     continue
                 role, name = child.get_role_name(), child.get_name()
                 if role == "filler" and name == "":
-                    if depth == 0:
-                        walk(child, depth + 1)  # the client area holds the controls
+                    # The client area holds the controls one level down.
+                    walk(child, depth + 1 if depth == 0 else depth)
                     continue
                 rows.append((depth, role, name))
                 objects.append(child)
@@ -246,10 +273,11 @@ class AccessibilityTest(unittest.TestCase):
         walk(window, 0)
         return rows, objects
 
-    def check_window(self, name, role, modal, expected):
+    def check_window(self, name, role, modal, expected, description=""):
         window = self.window(name)
         self.assertEqual(window.get_role_name(), role, f"{name}: role")
         self.assertEqual("modal" in self.states(window), modal, f"{name}: modal state")
+        self.assertEqual(window.get_description(), description, f"{name}: description")
         rows, objects = self.tree(window)
         self.assertEqual(rows, expected, f"{name}: its accessible tree")
         labelled_by = self.Atspi.RelationType.LABELLED_BY
@@ -334,6 +362,22 @@ class AccessibilityTest(unittest.TestCase):
         self.app.click("Button3")
         self.app.wait_window(L.WAIT_TITLE, timeout=2)
         self.check_window(L.WAIT_TITLE, "dialog", False, WAIT_TREE)
+
+    def test_the_report_dialog_against_its_table(self):
+        self.window(L.MAIN_TITLE)
+        # COM 8 chosen with clicks (see choose), then Send Minimum.
+        wid = self.open_modal(("Setup", "Communications Setup"), L.COMSETUP_TITLE)
+        self.app.radio("RadioGroup1", 7, wid=wid, table=L.COMSETUP, counts=L.COMSETUP_RADIO_ITEMS, menu=False)
+        self.app.click("BitBtn1", wid=wid, table=L.COMSETUP, menu=False)
+        self.assertTrue(self.display.wait_gone(L.COMSETUP_TITLE), "Comport Setup did not close on OK")
+        self.app.click("Send")
+        dlg = self.app.report_dialog()
+        title = self.display.title(dlg)
+        self.assertTrue(title.endswith(" - error"), title)
+        try:
+            self.check_window(title, "dialog", True, REPORT_TREE, description=REPORT_MESSAGE)
+        finally:
+            self.close(dlg)
 
     def test_the_reminder_is_announced_as_an_alert(self):
         self.window(L.MAIN_TITLE)

@@ -6,11 +6,13 @@
 #include "forms/tedit.h"
 #include "forms/tlabel.h"
 #include "forms/tmemo.h"
+#include "forms/tpagecontrol.h"
 #include "testsupport.h"
 #include "support/qtwidgets.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,37 @@ TEST(Accessibility, ControlsTakeTheirOwnNameOrTheirLabelsCaption) {
   EXPECT_EQ(NameOf(qtw::W(labelled)), "Low box");
   labelled->SetAccessibleName("");
   EXPECT_EQ(NameOf(qtw::W(labelled)), "Lower");
+}
+
+TEST(Accessibility, APageControlsTextBoxesAreNamedAfterTheirTabs) {
+  TForm form(nullptr);
+  auto* pages = new TPageControl(&form);
+  const struct {
+    const char* caption;
+    const char* name;
+  } kPages[] = {{"&General", "General"}, {"Call &stack", "Call stack"}, {"Modules", "Modules"}};
+  for (const auto& page : kPages) pages->AddPage(page.caption, "text of the page");
+  auto* tabs = static_cast<QTabWidget*>(qtw::W(pages));
+  ASSERT_EQ(tabs->count(), static_cast<int>(std::size(kPages)));
+  for (int i = 0; i < tabs->count(); ++i) {
+    SCOPED_TRACE(kPages[i].caption);
+    EXPECT_EQ(NameOf(tabs->widget(i)), kPages[i].name);
+    EXPECT_EQ(Accessible(tabs->widget(i))->role(), QAccessible::EditableText);
+    // The tab shows its caption as before.
+    EXPECT_EQ(tabs->tabText(i).toStdString(), kPages[i].caption);
+  }
+}
+
+TEST(Accessibility, AFormsDescriptionIsReadAfterItsTitle) {
+  TForm dialog(nullptr);
+  dialog.SetBorderStyle(bsDialog);
+  dialog.SetCaption("quorvel - error");
+  const std::string message = "An error has occurred. The program goes on.\n\nport failed";
+  dialog.SetAccessibleDescription(message);
+  EXPECT_EQ(NameOf(qtw::W(dialog)), "quorvel - error");
+  EXPECT_EQ(Accessible(qtw::W(dialog))->text(QAccessible::Description).toStdString(), message);
+  dialog.SetAccessibleDescription("");
+  EXPECT_EQ(Accessible(qtw::W(dialog))->text(QAccessible::Description).toStdString(), "");
 }
 
 TEST(Accessibility, TheMainFormIsAFrameTheOthersDialogsModalWhileShownModally) {

@@ -1,90 +1,52 @@
 // What a screen reader gets from the Win32 port's windows, read as one reads
-// them: through oleacc (AccessibleObjectFromWindow), the name and role of
-// each control's client object and of the form. The controls stand for every
-// kind the program's windows name: a box named by the button beside it, a
-// box named by its label, a text box named by its heading, a button named by
-// its caption, a status line that is an alert, a dialog.
+// them: through oleacc (AccessibleObjectFromWindow), the name, role and
+// description of each control's client object and of the form. The
+// controls stand for every kind the program's windows name: a box named by
+// the button beside it, a box named by its label, a text box named by its
+// heading, a page control's text boxes named by their tabs, a button and a
+// check box named by their captions, a status line that is an alert, a
+// dialog described by its message. The program's own windows are read the
+// same way in tests/ui and tests/crash.
 //
-// The names and roles the form layer adds are direct annotations. Where the
-// system's annotation service refuses them (Wine's answers E_NOTIMPL), what
-// the proxies cannot show is listed and the test reports itself skipped
-// after checking the rest.
+// The names, descriptions and roles the form layer adds are direct
+// annotations. Where the system's annotation service refuses them (Wine's
+// answers E_NOTIMPL), the table test checks what the proxies work out
+// themselves, prints what they show instead of the rest and passes
+// (support/oleacc_win32.h); docs/windows.md says what Wine shows.
+//
+// The alert's announcement is EVENT_SYSTEM_ALERT, heard by a hook of the
+// test's own, as a screen reader hears it.
 #include "forms/tapplication.h"
 #include "forms/tbutton.h"
+#include "forms/tcheckbox.h"
 #include "forms/tedit.h"
 #include "forms/tform.h"
 #include "forms/tlabel.h"
 #include "forms/tmemo.h"
+#include "forms/tpagecontrol.h"
 #include "forms/win32/native.h"
+#include "support/oleacc_win32.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <initguid.h>
-#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quorvel::forms::test {
 namespace {
 
-// Whether this system's oleacc takes annotations at all (asked on a window
-// of its own, so nothing of the form's is touched).
-bool AnnotationsTaken() {
-  IAccPropServices* service = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(&service)))) {
-    return false;
-  }
-  HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  const HRESULT taken =
-      service->SetHwndPropStr(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, L"probe");
-  service->ClearHwndProps(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &PROPID_ACC_NAME, 1);
-  DestroyWindow(probe);
-  service->Release();
-  return SUCCEEDED(taken);
-}
-
-struct Read {
-  bool ok = false;
-  std::wstring name;
-  long role = 0;
-};
-
-// The client object's name and role, as a screen reader asks for them.
-Read ReadClient(HWND hwnd) {
-  Read read;
-  IAccessible* object = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                        reinterpret_cast<void**>(&object))) ||
-      object == nullptr) {
-    return read;
-  }
-  VARIANT self{};
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
-    read.name.assign(name, SysStringLen(name));
-    SysFreeString(name);
-  }
-  VARIANT role{};
-  if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
-  object->Release();
-  read.ok = true;
-  return read;
-}
-
-std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
+using quorvel::test::AccessibleRow;
 
 TEST(Win32Accessibility, EveryControlAndTheDialogReadThroughOleacc) {
   TForm form(nullptr);
   form.SetCaption("Help");
   form.SetBorderStyle(bsDialog);
-  form.SetClientSize(400, 300);
+  form.SetClientSize(400, 400);
+  form.SetAccessibleDescription("An error has occurred.");
   auto* minimum = new TEdit(&form);
   minimum->SetBounds(80, 9, 57, 21);
   minimum->SetAccessibleName("Minimum");
@@ -113,52 +75,134 @@ TEST(Win32Accessibility, EveryControlAndTheDialogReadThroughOleacc) {
   status->SetBounds(32, 150, 300, 25);
   status->SetAlert(true);
   status->SetCaption("  Enter Alarm Settings First!");
+  auto* copy = new TCheckBox(&form);
+  copy->SetCaption("&Copy the report to the clipboard");
+  copy->SetBounds(32, 230, 250, 17);
+  auto* pages = new TPageControl(&form);
+  pages->AddPage("&General", "Date and time");
+  pages->AddPage("Call &stack", "");
+  pages->SetBounds(32, 260, 300, 120);
   form.Show();
   Application->ProcessMessagesFor(std::chrono::milliseconds(50));
 
-  struct Row {
-    const char* what;
+  const AccessibleRow kRows[] = {
+      {"Minimum box", win32::Handle(minimum), L"Minimum", ROLE_SYSTEM_TEXT, true},
+      {"Send Minimum", win32::Handle(send), L"Send Minimum", ROLE_SYSTEM_PUSHBUTTON},
+      {"Low: label", win32::Handle(low_label), L"Low:", ROLE_SYSTEM_STATICTEXT},
+      {"Low box", win32::Handle(low), L"Low", ROLE_SYSTEM_TEXT, true},
+      {"help text box", win32::Handle(memo), L"COMPORT SETUP HELP", ROLE_SYSTEM_TEXT, true},
+      {"status line", win32::Handle(status), L"  Enter Alarm Settings First!", ROLE_SYSTEM_ALERT},
+      {"copy box", win32::Handle(copy), L"Copy the report to the clipboard", ROLE_SYSTEM_CHECKBUTTON},
+      {"General box", win32::PageHandle(pages, 0), L"General", ROLE_SYSTEM_TEXT, true},
+      {"Call stack box", win32::PageHandle(pages, 1), L"Call stack", ROLE_SYSTEM_TEXT, true},
+      {"the form", win32::FormHandle(&form), L"Help", ROLE_SYSTEM_DIALOG, false, L"An error has occurred."},
+  };
+  quorvel::test::ReportNotShown(quorvel::test::CheckAccessibleTable(kRows));
+  form.Hide();
+}
+
+// The alerts raised in this process, in the order raised: an out-of-context
+// hook, whose events Windows queues to the thread that set it and hands to
+// the callback as that thread processes its messages.
+class AlertRecorder final {
+public:
+  struct Alert {
     HWND hwnd;
-    const wchar_t* name;
-    long role;
-    bool annotated_name;
-    bool annotated_role;
+    LONG object;
+    LONG child;
   };
-  const Row kRows[] = {
-      {"Minimum box", win32::Handle(minimum), L"Minimum", ROLE_SYSTEM_TEXT, true, false},
-      {"Send Minimum", win32::Handle(send), L"Send Minimum", ROLE_SYSTEM_PUSHBUTTON, false, false},
-      {"Low: label", win32::Handle(low_label), L"Low:", ROLE_SYSTEM_STATICTEXT, false, false},
-      {"Low box", win32::Handle(low), L"Low", ROLE_SYSTEM_TEXT, true, false},
-      {"help text box", win32::Handle(memo), L"COMPORT SETUP HELP", ROLE_SYSTEM_TEXT, true, false},
-      {"status line", win32::Handle(status), L"  Enter Alarm Settings First!", ROLE_SYSTEM_ALERT, false, true},
-      {"the form", win32::FormHandle(&form), L"Help", ROLE_SYSTEM_DIALOG, false, true},
+
+  AlertRecorder() {
+    recorder_ = this;
+    hook_ = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, &Record, GetCurrentProcessId(), 0,
+                            WINEVENT_OUTOFCONTEXT);
+  }
+  ~AlertRecorder() {
+    if (hook_ != nullptr) UnhookWinEvent(hook_);
+    recorder_ = nullptr;
+  }
+  AlertRecorder(const AlertRecorder&) = delete;
+  AlertRecorder& operator=(const AlertRecorder&) = delete;
+
+  bool Hooked() const { return hook_ != nullptr; }
+
+  // The alerts raised since the last call, up to a mark raised now on
+  // `mark`: out-of-context events arrive in the order raised, so once the
+  // mark is in, none raised before it is still to come (no waiting for
+  // what does not come). Empty with `arrived` false where the mark never
+  // comes (the messages are processed until it does, for 5 s at most).
+  std::vector<Alert> Take(HWND mark, bool& arrived) {
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, mark, OBJID_CLIENT, CHILDID_SELF);
+    arrived = false;
+    for (int round = 0; round < 500 && !arrived; ++round) {
+      Application->ProcessMessagesFor(std::chrono::milliseconds(10));
+      for (std::size_t i = 0; i < seen_.size(); ++i) {
+        if (seen_[i].hwnd != mark) continue;
+        arrived = true;
+        std::vector<Alert> before(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(i));
+        seen_.erase(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return before;
+      }
+    }
+    return {};
+  }
+
+private:
+  static void CALLBACK Record(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+    if (recorder_ != nullptr && event == EVENT_SYSTEM_ALERT) recorder_->seen_.push_back({hwnd, object, child});
+  }
+
+  static inline AlertRecorder* recorder_ = nullptr;
+  HWINEVENTHOOK hook_ = nullptr;
+  std::vector<Alert> seen_;
+};
+
+TEST(Win32Accessibility, AnAlertLabelsNewMessageRaisesTheAlertEvent) {
+  TForm form(nullptr);
+  form.SetCaption("alerts");
+  form.SetClientSize(300, 100);
+  auto* status = new TLabel(&form);
+  status->SetBounds(8, 8, 280, 20);
+  status->SetAlert(true);
+  auto* plain = new TLabel(&form);
+  plain->SetBounds(8, 40, 280, 20);
+  form.Show();
+  Application->ProcessMessages();
+  AlertRecorder recorder;
+  ASSERT_TRUE(recorder.Hooked()) << "SetWinEventHook failed, error " << GetLastError();
+  const HWND mark = win32::FormHandle(&form);
+
+  struct Step {
+    const char* what;
+    TLabel* label;
+    const char* caption;
+    bool announced;
   };
-  const bool annotations = AnnotationsTaken();
-  std::string not_shown;
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.what);
-    const Read read = ReadClient(row.hwnd);
-    ASSERT_TRUE(read.ok) << "no accessible object";
-    const bool name_right = read.name == row.name;
-    const bool role_right = read.role == row.role;
-    // What the proxies work out themselves must be right everywhere; what
-    // the form layer annotates, wherever annotations are taken.
-    if (!name_right && (annotations || !row.annotated_name)) {
-      ADD_FAILURE() << "name \"" << Narrow(read.name) << "\", not \"" << Narrow(row.name) << "\"";
+  const Step kSteps[] = {
+      {"the reminder", status, "  Enter Alarm Settings First!", true},
+      {"the same reminder again", status, "  Enter Alarm Settings First!", true},
+      {"cleared with a blank", status, " ", false},
+      {"cleared", status, "", false},
+      {"a label that is no alert", plain, "NOTE", false},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    step.label->SetCaption(step.caption);
+    bool arrived = false;
+    const std::vector<AlertRecorder::Alert> alerts = recorder.Take(mark, arrived);
+    if (!arrived) {
+      GTEST_SKIP() << "this system delivers no EVENT_SYSTEM_ALERT to an out-of-context hook of the process";
     }
-    if (!role_right && annotations) ADD_FAILURE() << "role " << read.role << ", not " << row.role;
-    if (annotations) continue;
-    if (!name_right) not_shown += std::string("\n  ") + row.what + ": name \"" + Narrow(read.name) + "\"";
-    if (!role_right) {
-      not_shown += std::string("\n  ") + row.what + ": role " + std::to_string(read.role) + ", not " +
-                   std::to_string(row.role);
+    if (!step.announced) {
+      EXPECT_TRUE(alerts.empty()) << alerts.size() << " alerts";
+      continue;
     }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].hwnd, win32::Handle(status));
+    EXPECT_EQ(alerts[0].object, OBJID_CLIENT);
+    EXPECT_EQ(alerts[0].child, CHILDID_SELF);
   }
   form.Hide();
-  if (!not_shown.empty()) {
-    std::printf("This oleacc takes no annotations (IAccPropServices answers E_NOTIMPL); it shows:%s\n",
-                not_shown.c_str());
-  }
 }
 
 }  // namespace

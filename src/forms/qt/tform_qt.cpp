@@ -436,6 +436,10 @@ void TForm::SetCaption(const std::string& caption) {
   impl_->window->setWindowTitle(QString::fromStdString(caption));
 }
 
+void TForm::ApplyAccessibleDescription() {
+  impl_->window->setAccessibleDescription(QString::fromStdString(AccessibleDescription()));
+}
+
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == border_style_) return;
   border_style_ = style;

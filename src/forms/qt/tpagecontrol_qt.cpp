@@ -1,5 +1,6 @@
 #include "forms/tpagecontrol.h"
 
+#include "forms/accessiblename.h"
 #include "forms/qt/impl.h"
 #include "forms/qt/native.h"
 
@@ -32,6 +33,7 @@ int TPageControl::AddPage(const std::string& caption, const std::string& text) {
   box->setLineWrapMode(QPlainTextEdit::NoWrap);
   box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   box->setPlainText(QString::fromStdString(text));
+  box->setAccessibleName(QString::fromStdString(NameFromLabelCaption(caption)));
   return tabs->addTab(box, QString::fromStdString(caption));
 }
 

@@ -106,8 +106,9 @@ public:
   // description, a role. Kept until the window exists.
   void SetAccessibleText(const std::wstring& name, const std::wstring& description);
   void SetAccessibleRole(AccessibleRole role);
-  // Takes the annotations off the windows, before they go.
-  void ClearAnnotations();
+  // Takes the annotations off the windows, before they go (a control that
+  // annotates further windows of its own takes those off too).
+  virtual void ClearAnnotations();
 
 protected:
   NativeControl() = default;

@@ -19,6 +19,15 @@ namespace {
 
 bool IsMainForm(const TForm* form) { return Application != nullptr && Application->MainForm() == form; }
 
+// The form's description on its window's client object, once the window
+// exists (an empty one takes the annotation off).
+void AnnotateDescription(TForm::Impl& impl, const std::string& description) {
+  win32::AccessibilityAnnotations* annotations = win32::Annotations();
+  if (annotations == nullptr || !impl.window->Created()) return;
+  annotations->SetText(impl.window->Handle(), L"", win32::Widen(description));
+  impl.annotated = true;
+}
+
 win32::Border ToBorder(TFormBorderStyle style) {
   switch (style) {
     case bsSizeable:
@@ -161,6 +170,8 @@ std::string TForm::Caption() const { return win32::Narrow(impl_->window->Caption
 
 void TForm::SetCaption(const std::string& caption) { impl_->window->SetCaption(win32::Widen(caption)); }
 
+void TForm::ApplyAccessibleDescription() { AnnotateDescription(*impl_, AccessibleDescription()); }
+
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == border_style_) return;
   border_style_ = style;
@@ -232,6 +243,8 @@ void TForm::Show() {
     annotations->SetRole(window.Handle(), main ? win32::AccessibleRole::kStandard : win32::AccessibleRole::kDialog);
     impl_->annotated = true;
   }
+  // Set before the window was made: it goes on now.
+  if (!AccessibleDescription().empty()) AnnotateDescription(*impl_, AccessibleDescription());
   if (!main || application == nullptr) {
     if (Standalone() && !window.Visible()) {
       // Unowned, so it is no window's follower, and with WS_EX_APPWINDOW,

@@ -1,6 +1,8 @@
 // TPageControl on Win32: a comctl32 tab control with a read-only multi-line
 // EDIT per page. The EDITs are the tab control's own children, so they
-// paint above it; the selected page's is shown, the others hidden.
+// paint above it; the selected page's is shown, the others hidden. Each EDIT
+// is named after its tab by a direct annotation: the proxy would name an
+// edit box after a static text before it, and there is none.
 #include "forms/tpagecontrol.h"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/accessiblename.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/linebreaks.h"
@@ -113,6 +116,15 @@ public:
     return true;
   }
 
+  void ClearAnnotations() override {
+    if (AccessibilityAnnotations* annotations = Annotations()) {
+      for (const Page& page : pages_) {
+        if (page.box != nullptr) annotations->Clear(page.box);
+      }
+    }
+    NativeControl::ClearAnnotations();
+  }
+
 protected:
   void CreateWindows(HWND parent) override {
     if (!TabClassRegistered()) throw sys::Exception("Cannot load the common controls for a page control");
@@ -169,6 +181,9 @@ private:
     SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(L"Courier New", 13, false)), FALSE);
     SendMessageW(box, EM_LIMITTEXT, 0, 0);
     page.box = box;
+    if (AccessibilityAnnotations* annotations = Annotations()) {
+      annotations->SetText(box, Widen(NameFromLabelCaption(Narrow(page.caption))), L"");
+    }
   }
 
   void ShowCurrent() {

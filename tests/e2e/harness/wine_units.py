@@ -58,9 +58,9 @@ from serial_lines import SerialLines  # noqa: E402
 
 PROGRAMS = ["tests/sys/sys_tests.exe", "tests/link/link_win_tests.exe", "tests/crash/log/crashlog_tests.exe",
             "tests/crash/core/crashcore_win_tests.exe", "tests/forms/forms_win32_tests.exe",
-            "tests/crash/reportdialog_win32_tests.exe"]
+            "tests/crash/reportdialog_win32_tests.exe", "tests/ui/ui_win32_tests.exe"]
 # The programs that open windows: run last, on the display.
-WINDOWED = {"forms_win32_tests", "reportdialog_win32_tests"}
+WINDOWED = {"forms_win32_tests", "reportdialog_win32_tests", "ui_win32_tests"}
 # The edit boxes once more with UTF-8 as the system code page: under a Unix
 # locale that has no ANSI code page Wine's GetACP() is 65001, as on a Windows
 # 10/11 PC with "Beta: Use Unicode UTF-8 for worldwide language support"
