@@ -31,6 +31,7 @@
 #include "crash/core/fatalsignal.h"
 #include "interleaved.h"
 #include "link/devicefacts.h"
+#include "sleepers.h"
 #include "support/ptypair.h"
 #include "sys/programthread.h"
 
@@ -82,42 +83,8 @@ const struct {
 };
 constexpr std::size_t kCount = std::size(kContenders);
 
-int CountProcesses() {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    n += !name.empty() && name[0] >= '1' && name[0] <= '9';
-  }
-  return n;
-}
-
-// Sleeping children, ended by their pids.
-class Sleepers {
-public:
-  ~Sleepers() {
-    for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-    for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-  }
-  void Add(int count) {
-    for (int i = 0; i < count; ++i) {
-      const pid_t pid = ::fork();
-      if (pid < 0) {
-        std::perror("fork");
-        return;
-      }
-      if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-        ::close_range(3, ~0U, 0);
-        for (;;) ::pause();
-      }
-      pids_.push_back(pid);
-    }
-  }
-
-private:
-  std::vector<pid_t> pids_;
-};
+using quorvel::bench::CountProcesses;
+using quorvel::bench::Sleepers;
 
 }  // namespace
 
@@ -137,7 +104,6 @@ int main(int argc, char** argv) {
   Sleepers sleepers;
   for (const int target : {0, 2000, 10000}) {
     if (target > 0) sleepers.Add(std::max(0, target - CountProcesses()));
-    ::sleep(1);  // the children settled
     std::vector<double> times[kCount], over_none[kCount];
     int helpers[kCount] = {};
     for (int round = 0; round < rounds; ++round) {
