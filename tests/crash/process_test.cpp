@@ -64,6 +64,19 @@ protected:
     log_ = ReadFile(LogPath());
     return LogFormat::Reports(log_);
   }
+  // The probe ended by SIGSEGV having logged one whole fatal report (its
+  // module list, the last section, there) and left nothing else beside the
+  // log; the report in *report.
+  void ExpectOneWholeSegvReport(int status, std::string* report) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = LoggedReports();
+    ASSERT_EQ(reports.size(), 1u) << log_;
+    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\n"), 0u);
+    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
+    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    *report = std::string(reports[0]);
+  }
 
   // Starts the probe in work/ with stdout to out.txt; returns its pid.
   pid_t Start(const std::vector<std::string>& args) {
@@ -251,14 +264,9 @@ TEST_F(ProcessTest, TwoThreadsFaultingAtOnceLeaveOneWholeReport) {
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE(run);
     fs::remove(LogPath());
-    const int status = Run({"threads", "2"});
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-    const auto reports = LoggedReports();
-    ASSERT_EQ(reports.size(), 1u) << log_;
-    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
-    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
-    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    std::string report;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWholeSegvReport(Run({"threads", "2"}), &report));
+    EXPECT_EQ(report.find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
   }
 }
 
@@ -276,16 +284,12 @@ TEST_F(ProcessTest, SignalSentTwiceOneMillisecondApartLeavesOneWholeReport) {
     ::kill(pid, SIGSEGV);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-    const auto reports = LoggedReports();
-    ASSERT_EQ(reports.size(), 1u) << log_;
-    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
-    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    std::string report;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWholeSegvReport(status, &report));
     // A signal from outside has no fault address: its sender is named.
-    EXPECT_NE(reports[0].find("\nSent by process: " + std::to_string(::getpid()) + ", user "), std::string_view::npos)
-        << reports[0];
-    EXPECT_EQ(reports[0].find("Fault address"), std::string_view::npos) << reports[0];
+    EXPECT_NE(report.find("\nSent by process: " + std::to_string(::getpid()) + ", user "), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Fault address"), std::string::npos) << report;
   }
 }
 
@@ -312,13 +316,9 @@ TEST_F(ProcessTest, StackOverflowOfAProgramThreadIsReported) {
       continue;
     }
     // Exit 2: the thread started without the program threads' start (no overflow).
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-    const auto reports = LoggedReports();
-    ASSERT_EQ(reports.size(), 1u) << log_;
-    EXPECT_EQ(reports[0].find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
-    EXPECT_NE(reports[0].find("\nModules (index"), std::string_view::npos) << "cut short: " << reports[0];
-    EXPECT_EQ(BinFolder(), (std::vector<std::string>{"crashprobe.bin", "crashprobe.elf"}));
+    std::string report;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWholeSegvReport(status, &report));
+    EXPECT_EQ(report.find(std::string(LogFormat::kSeparator) + "\nFatal signal: SIGSEGV"), 0u);
   }
 }
 
