@@ -7,6 +7,7 @@ included)."""
 
 from __future__ import annotations
 
+import os
 import time
 
 import layout as L
@@ -39,14 +40,28 @@ class Quorvel:
         self.display.activate(self.main, focus=self.wine)
 
     def find_main(self, program: e2e.Program, timeout: float = 30.0) -> int:
-        """The main window of `program` (by its process id), once mapped."""
+        """The main window of `program` (by its process id), once mapped; a
+        program that ends first fails at once, with its output and the crash
+        log it left beside itself."""
+        ended = -1
+
         def mine():
             for wid in self._main_windows():
                 if self.display.pid_of(wid) == program.pid:
                     return wid
-            return None
-        return waits.wait_until(mine, timeout, "the main window mapped",
-                                seen=lambda: f"exit status {program.poll()}, log:\n{program.log()[-2000:]}")
+            return ended if program.poll() is not None else None
+
+        def seen():
+            text = f"exit status {program.poll()}, log:\n{program.log()[-2000:]}"
+            crash_log = program.path_beside(".elf")
+            if os.path.exists(crash_log):
+                with open(crash_log, encoding="latin-1") as f:
+                    text += f"\ncrash log {crash_log}:\n{f.read()[-4000:]}"
+            return text
+        got = waits.wait_until(mine, timeout, "the main window mapped", seen=seen)
+        if got == ended:
+            raise waits.WaitTimeout(f"the program ended before its main window mapped; saw: {seen()}")
+        return got
 
     def _main_windows(self) -> list[int]:
         r = self.display.run(["xdotool", "search", "--onlyvisible", "--name",
