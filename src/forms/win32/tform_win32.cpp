@@ -5,7 +5,6 @@
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
 #include "forms/tmainmenu.h"
-#include "forms/tpagecontrol.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
@@ -48,26 +47,6 @@ TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native)
     if (control->Native().control.get() == native) return control;
   }
   return nullptr;
-}
-
-// The tab control draws its captions' '&' letters but acts on none of them
-// (Qt's tab bar does, as the classic page control does): the tab whose
-// letter the key is, by the shared rule, is selected and the page control
-// takes the focus.
-bool SelectTabByMnemonic(const TForm* form, const TMnemonicKey& key, bool edit_box_focused) {
-  for (TControl* control : form->Controls()) {
-    auto* pages = dynamic_cast<TPageControl*>(control);
-    if (pages == nullptr || !pages->Visible() || !pages->Enabled()) continue;
-    for (int i = 0; i < pages->PageCount(); ++i) {
-      if (!MnemonicMatches(key, MnemonicOf(pages->PageCaption(i)), form->BareMnemonics(), edit_box_focused)) {
-        continue;
-      }
-      pages->SetActivePageIndex(i);
-      pages->SetFocus();
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -125,7 +104,12 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
       target->PressMnemonic();
       return true;
     }
-    return SelectTabByMnemonic(this, key, edit_box_focused);
+    // The tab control draws its captions' '&' letters but acts on none.
+    if (const TTabMnemonic tab = TabMnemonicTarget(key, edit_box_focused)) {
+      tab.Select();
+      return true;
+    }
+    return false;
   };
   window.on_key_preview = [this](const MSG& message) {
     // The virtual-key code is the classic key code.
