@@ -338,9 +338,9 @@ TEST_F(Behaviour, AnExceptionOfTheKeyPreviewGoesToTheApplication) {
 class PageBehaviour : public Behaviour {
 protected:
   PageBehaviour() {
-    form->SetClientSize(420, 140);
+    form->SetClientSize(520, 140);
     pages = new TPageControl(form.get());
-    pages->SetBounds(190, 8, 222, 124);
+    pages->SetBounds(190, 8, 322, 124);  // wide enough for every tab
     for (const Page& page : kPages) pages->AddPage(page.caption, page.text);
     form->SetTabOrder({edit, ok, cancel, check, pages});
   }

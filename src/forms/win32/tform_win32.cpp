@@ -49,6 +49,15 @@ TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native)
   return nullptr;
 }
 
+// The classic code of a key that went down (with Alt too), 0 for one
+// without: the virtual-key code of Enter, Escape, a letter or a digit.
+TKey ClassicKey(WPARAM virtual_key) {
+  const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
+  const bool digit = virtual_key >= '0' && virtual_key <= '9';
+  if (letter || digit || virtual_key == VK_RETURN || virtual_key == VK_ESCAPE) return static_cast<TKey>(virtual_key);
+  return 0;
+}
+
 }  // namespace
 
 namespace win32 {
@@ -112,9 +121,9 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
     return false;
   };
   window.on_key_preview = [this](const MSG& message) {
-    // The virtual-key code is the classic key code.
-    return message.message == WM_KEYDOWN && message.wParam <= 0xFF &&
-           PreviewKey(static_cast<TKey>(message.wParam));
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    const TKey key = ClassicKey(message.wParam);
+    return key != 0 && PreviewKey(key);
   };
   window.on_refused_input = [] {
     if (Application != nullptr) Application->Beep();
