@@ -535,7 +535,7 @@ TEST(GuiThread, ATaskQueuedDuringAModalShowingRunsInIt) {
   dialog.SetCaption("modal");
   dialog.SetBorderStyle(bsDialog);
   dialog.SetClientSize(120, 60);
-  std::vector<bool> runs;  // per run: whether the dialog was shown modally
+  std::vector<bool> runs;  // per run: whether on the GUI thread, the dialog shown modally
   int ticks = 0;
   TTimer tick(nullptr);
   tick.SetInterval(10);
@@ -544,7 +544,7 @@ TEST(GuiThread, ATaskQueuedDuringAModalShowingRunsInIt) {
     if (ticks == 1) {
       std::thread worker([&] {
         Queue([&] {
-          runs.push_back(Application->ModalForm() == &dialog && dialog.Visible());
+          runs.push_back(IsGuiThread() && Application->ModalForm() == &dialog && dialog.Visible());
           dialog.Close();
         });
       });
