@@ -1,7 +1,7 @@
 #pragma once
 // What a behaviour test of the form layer does to the windows, independent of
 // the port: a driver per backend (qtdriver.cpp drives the Qt port with QTest;
-// a Win32 driver would send the window messages) implements it, and the cases
+// win32driver.cpp posts the window messages) implements it, and the cases
 // in behaviour_test.cpp run unchanged on each.
 
 #include "forms/tcontrol.h"
