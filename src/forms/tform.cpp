@@ -2,6 +2,7 @@
 
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
+#include "forms/tpagecontrol.h"
 #include "sys/exception.h"
 
 #include <algorithm>
@@ -36,6 +37,25 @@ TControl* TForm::MnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) 
     if (MnemonicMatches(key, mnemonic, bare_mnemonics_, edit_box_focused)) return control;
   }
   return nullptr;
+}
+
+TForm::TTabMnemonic TForm::TabMnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) const {
+  for (TControl* control : controls_) {
+    auto* pages = dynamic_cast<TPageControl*>(control);
+    if (pages == nullptr || !pages->Visible() || !pages->Enabled()) continue;
+    for (int i = 0; i < pages->PageCount(); ++i) {
+      if (MnemonicMatches(key, MnemonicOf(pages->PageCaption(i)), bare_mnemonics_, edit_box_focused)) {
+        return {.pages = pages, .index = i};
+      }
+    }
+  }
+  return {};
+}
+
+void TForm::TTabMnemonic::Select() const {
+  if (pages == nullptr) return;
+  pages->SetActivePageIndex(index);
+  pages->SetFocus();
 }
 
 bool TForm::PreviewKey(TKey key) {

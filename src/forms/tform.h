@@ -32,7 +32,7 @@
 // classic Windows metrics at 96 dpi below are.
 //
 // Port: the backend defines the members not marked shared (tform.cpp has
-// ShowModal, Modal, the mnemonic search and the accessible description's
+// ShowModal, Modal, the mnemonic searches and the accessible description's
 // setter, which hands it to the port's ApplyAccessibleDescription).
 
 #include "forms/dispatch.h"
@@ -51,6 +51,7 @@ namespace quorvel::forms {
 
 class TControl;
 class TMainMenu;
+class TPageControl;
 
 // A key as the classic library names it: its virtual-key code (vkReturn,
 // vkEscape; 'A' to 'Z' and '0' to '9' for letters and digits).
@@ -170,6 +171,20 @@ public:
   // nullptr. The port asks this for every key that goes down on the form
   // and, when it answers, presses that control at once and drops the key.
   TControl* MnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) const;
+
+  // A page of a page control, by its tab.
+  struct TTabMnemonic {
+    TPageControl* pages = nullptr;
+    int index = -1;
+    explicit operator bool() const { return pages != nullptr; }
+    // Selects the page and focuses the page control.
+    void Select() const;
+  };
+  // Shared: asked when MnemonicTarget() answers nothing (the form's other
+  // controls come first): the page whose tab's mnemonic key selects, on a
+  // visible, enabled page control, or none. The port then calls Select() at
+  // once and drops the key.
+  TTabMnemonic TabMnemonicTarget(const TMnemonicKey& key, bool edit_box_focused) const;
 
   struct Impl;
   Impl& Native() const { return *impl_; }

@@ -1,15 +1,17 @@
 #pragma once
 // What a behaviour test of the form layer does to the windows, independent of
 // the port: a driver per backend (qtdriver.cpp drives the Qt port with QTest;
-// a Win32 driver would send the window messages) implements it, and the cases
+// win32driver.cpp posts the window messages) implements it, and the cases
 // in behaviour_test.cpp run unchanged on each.
 
 #include "forms/tcontrol.h"
 #include "forms/tedit.h"
 #include "forms/tform.h"
+#include "forms/tpagecontrol.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvel::forms::test {
 
@@ -29,8 +31,14 @@ public:
   // Shows form (not modally) and makes it the active window; false when the
   // window system did not activate it.
   virtual bool ShowActive(TForm* form) = 0;
-  // A left click in the middle of control (on its form's window).
+  // A left click in the middle of control (on its form's window), taken by
+  // the innermost window there (a page control's text, say).
   virtual void Click(TControl* control) = 0;
+  // A left click in the middle of the tab of page index.
+  virtual void ClickTab(TPageControl* pages, int index) = 0;
+  // The lines on the screen in the page the page control shows now (none
+  // when no page is shown), as the text box has laid them out.
+  virtual std::vector<std::string> ShownPageLines(TPageControl* pages) = 0;
   // A key going down and up on form's focused control (the form's window
   // when none has the focus), as the window system delivers it.
   virtual void Press(TForm* form, const KeyPress& key) = 0;

@@ -5,9 +5,15 @@
 #include "forms/tapplication.h"
 #include "support/qtwidgets.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace quorvel::forms::test {
 namespace {
@@ -39,7 +45,36 @@ public:
     return QTest::qWaitForWindowActive(qtw::W(form));
   }
 
-  void Click(TControl* control) override { QTest::mouseClick(qtw::W(control), Qt::LeftButton); }
+  void Click(TControl* control) override {
+    QWidget* widget = qtw::W(control);
+    const QPoint middle = widget->rect().center();
+    QWidget* target = widget->childAt(middle);
+    if (target == nullptr) target = widget;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, middle));
+  }
+
+  void ClickTab(TPageControl* pages, int index) override {
+    QTabBar* bar = static_cast<QTabWidget*>(qtw::W(pages))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  }
+
+  std::vector<std::string> ShownPageLines(TPageControl* pages) override {
+    std::vector<std::string> lines;
+    for (QPlainTextEdit* box : qtw::W(pages)->findChildren<QPlainTextEdit*>()) {
+      if (!box->isVisible()) continue;
+      const QTextDocument* document = box->document();
+      for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Lays the block out, as showing it does.
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+          const QTextLine line = layout->lineAt(i);
+          lines.push_back(block.text().mid(line.textStart(), line.textLength()).toStdString());
+        }
+      }
+    }
+    return lines;
+  }
 
   void Press(TForm* form, const KeyPress& key) override {
     Qt::KeyboardModifiers modifiers;

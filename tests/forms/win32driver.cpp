@@ -8,9 +8,13 @@
 
 #include "forms/tapplication.h"
 #include "forms/win32/native.h"
+#include "forms/win32/wintext.h"
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <chrono>
 
 namespace quorvel::forms::test {
@@ -103,6 +107,37 @@ public:
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);
     Application->ProcessMessages();
+  }
+
+  void ClickTab(TPageControl* pages, int index) override {
+    HWND tabs = win32::Handle(pages);
+    RECT tab{};
+    if (SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab)) == 0) return;
+    const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(tabs, WM_LBUTTONUP, 0, at);
+    Application->ProcessMessages();
+  }
+
+  std::vector<std::string> ShownPageLines(TPageControl* pages) override {
+    std::vector<std::string> lines;
+    for (int page = 0; page < pages->PageCount(); ++page) {
+      HWND box = win32::PageHandle(pages, page);
+      if (box == nullptr || !IsWindowVisible(box)) continue;
+      const auto count = static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        const auto start = static_cast<int>(SendMessageW(box, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+        const auto length = static_cast<int>(SendMessageW(box, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+        // EM_GETLINE reads the buffer's size from its first word.
+        std::wstring line(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+        line[0] = static_cast<wchar_t>(length);
+        const auto copied = static_cast<int>(
+            SendMessageW(box, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
+        line.resize(static_cast<std::size_t>(copied));
+        lines.push_back(win32::Narrow(line));
+      }
+    }
+    return lines;
   }
 
   void Press(TForm* form, const KeyPress& key) override {

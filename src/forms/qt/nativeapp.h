@@ -3,9 +3,10 @@
 //
 // Its notify() is where every event passes: it
 // - hands a key going down on a form to the form's key preview first;
-// - presses a form's mnemonic control when its key goes down (acting at once,
-//   before Qt's own shortcut, which would run an animated click ~100 ms
-//   later), and drops the key;
+// - presses a form's mnemonic control, or selects the page of a page
+//   control's tab, when its key goes down (acting at once, before Qt's own
+//   shortcut, which would run an animated click ~100 ms later or select the
+//   tab without the focus), and drops the key;
 // - drops a mouse press or key that reaches another window of the program
 //   while a form is shown modally, with a beep (Qt drops the ones that come
 //   from the window system itself silently: the native filter beeps for those);

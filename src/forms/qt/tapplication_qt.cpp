@@ -153,15 +153,25 @@ bool NativeApp::PressMnemonic(QWidget* receiver, QEvent* event) {
       .letter = LetterOfKey(key_event->key()),
       .alt = modifiers.testFlag(Qt::AltModifier),
       .ctrl_or_meta = modifiers.testAnyFlags(Qt::ControlModifier | Qt::MetaModifier)};
-  TControl* target = form->MnemonicTarget(key, IsEditWidget(QApplication::focusWidget()));
-  if (target == nullptr) return false;
+  const bool edit_box_focused = IsEditWidget(QApplication::focusWidget());
+  TControl* target = form->MnemonicTarget(key, edit_box_focused);
+  // A tab's letter by the same rule, not by the tab bar's own shortcut
+  // (which would neither focus the page control nor take a bare letter, and
+  // would run before the form's key preview).
+  const TForm::TTabMnemonic tab = target == nullptr ? form->TabMnemonicTarget(key, edit_box_focused)
+                                                    : TForm::TTabMnemonic{};
+  if (target == nullptr && !tab) return false;
   if (event->type() == QEvent::ShortcutOverride) {
-    // Claimed, so Qt's shortcut (an animated click) does not run: the key
-    // then comes as a KeyPress, which presses the control.
+    // Claimed, so Qt's shortcut (an animated click, a tab bar's selection)
+    // does not run: the key then comes as a KeyPress, which acts.
     event->accept();
     return true;
   }
-  target->PressMnemonic();
+  if (target != nullptr) {
+    target->PressMnemonic();
+  } else {
+    tab.Select();
+  }
   return true;
 }
 

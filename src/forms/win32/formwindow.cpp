@@ -397,7 +397,12 @@ bool FormWindow::KeyDown(const MSG& message) {
 }
 
 bool FormWindow::PreTranslate(const MSG& message) {
-  if (on_key_preview && on_key_preview(message)) return true;
+  if (on_key_preview && on_key_preview(message)) {
+    // An Alt key taken: the system still sees it go down, as for a
+    // mnemonic (below), so that Alt going up enters no menu.
+    if (message.message == WM_SYSKEYDOWN) DefWindowProcW(message.hwnd, message.message, message.wParam, message.lParam);
+    return true;
+  }
   if (message.message == WM_CHAR || message.message == WM_KEYDOWN) {
     NativeControl* control = NativeControl::From(message.hwnd);
     if (control != nullptr && control->Input(message)) return true;

@@ -119,7 +119,8 @@ public:
   // windows back their input here, before Windows picks the next active one).
   std::function<void()> on_hiding;
   // The form's key preview (TForm::KeyPreview): offered each key message
-  // before the rules above (true: taken).
+  // before the rules above (true: taken; a taken key that went down with
+  // Alt still counts as Alt used with a key).
   std::function<bool(const MSG& message)> on_key_preview;
 
 protected:

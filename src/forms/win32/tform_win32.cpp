@@ -5,7 +5,6 @@
 #include "forms/tapplication.h"
 #include "forms/tcontrol.h"
 #include "forms/tmainmenu.h"
-#include "forms/tpagecontrol.h"
 #include "forms/win32/gdicache.h"
 #include "forms/win32/impl.h"
 #include "forms/win32/native.h"
@@ -59,24 +58,13 @@ TControl* ControlOfNative(const TForm* form, const win32::NativeControl* native)
   return nullptr;
 }
 
-// The tab control draws its captions' '&' letters but acts on none of them
-// (Qt's tab bar does, as the classic page control does): the tab whose
-// letter the key is, by the shared rule, is selected and the page control
-// takes the focus.
-bool SelectTabByMnemonic(const TForm* form, const TMnemonicKey& key, bool edit_box_focused) {
-  for (TControl* control : form->Controls()) {
-    auto* pages = dynamic_cast<TPageControl*>(control);
-    if (pages == nullptr || !pages->Visible() || !pages->Enabled()) continue;
-    for (int i = 0; i < pages->PageCount(); ++i) {
-      if (!MnemonicMatches(key, MnemonicOf(pages->PageCaption(i)), form->BareMnemonics(), edit_box_focused)) {
-        continue;
-      }
-      pages->SetActivePageIndex(i);
-      pages->SetFocus();
-      return true;
-    }
-  }
-  return false;
+// The classic code of a key that went down (with Alt too), 0 for one
+// without: the virtual-key code of Enter, Escape, a letter or a digit.
+TKey ClassicKey(WPARAM virtual_key) {
+  const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
+  const bool digit = virtual_key >= '0' && virtual_key <= '9';
+  if (letter || digit || virtual_key == VK_RETURN || virtual_key == VK_ESCAPE) return static_cast<TKey>(virtual_key);
+  return 0;
 }
 
 }  // namespace
@@ -134,12 +122,17 @@ TForm::TForm(TObject* owner) : impl_(std::make_unique<Impl>()) {
       target->PressMnemonic();
       return true;
     }
-    return SelectTabByMnemonic(this, key, edit_box_focused);
+    // The tab control draws its captions' '&' letters but acts on none.
+    if (const TTabMnemonic tab = TabMnemonicTarget(key, edit_box_focused)) {
+      tab.Select();
+      return true;
+    }
+    return false;
   };
   window.on_key_preview = [this](const MSG& message) {
-    // The virtual-key code is the classic key code.
-    return message.message == WM_KEYDOWN && message.wParam <= 0xFF &&
-           PreviewKey(static_cast<TKey>(message.wParam));
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    const TKey key = ClassicKey(message.wParam);
+    return key != 0 && PreviewKey(key);
   };
   window.on_refused_input = [] {
     if (Application != nullptr) Application->Beep();
