@@ -173,15 +173,26 @@ _add_round_tests()
 class SizeableWindows(WindowManagerCase):
     """The main window and Alarm Settings: maximize, restore, a user's size."""
 
+    def title_double_click(self, wid, box):
+        """A double click on the title bar, as a user maximizes or restores;
+        the window's box once it has changed from `box`, None if it did not.
+        On a loaded machine a manager may take the pair as two single clicks
+        (xfwm4 did once, in a full test run): then, with the box still as it
+        was, the user's second try, at most twice."""
+        for _ in range(3):
+            self.display.double_click(*self.display.title_point(wid))
+            changed = self.display.settled_outer(wid, changed_from=box)
+            if changed is not None:
+                return changed
+        return None
+
     def maximize_and_restore(self, wid, what):
         before = self.display.settled_outer(wid)
-        self.display.double_click(*self.display.title_point(wid))
-        maximized = self.display.settled_outer(wid, changed_from=before)
+        maximized = self.title_double_click(wid, before)
         self.assertIsNotNone(maximized, f"{what} did not maximize")
         self.assertTrue(MAXIMIZED <= self.display.atoms(wid, "_NET_WM_STATE"), f"{what}: state")
         self.assertFillsTheWorkArea(wid, maximized, what)
-        self.display.double_click(*self.display.title_point(wid))
-        restored = self.display.settled_outer(wid, changed_from=maximized)
+        restored = self.title_double_click(wid, maximized)
         self.assertEqual(restored, before, f"{what} did not come back as it was")
         self.assertFalse(MAXIMIZED & self.display.atoms(wid, "_NET_WM_STATE"), f"{what}: state")
 
@@ -219,14 +230,13 @@ class SizeableWindows(WindowManagerCase):
     def test_closed_maximized_comes_back_maximized_and_restores_to_its_box(self):
         wid = self.open("alarms")
         before = self.display.settled_outer(wid)
-        self.display.double_click(*self.display.title_point(wid))
-        maximized = self.display.settled_outer(wid, changed_from=before)
+        maximized = self.title_double_click(wid, before)
+        self.assertIsNotNone(maximized, "Alarm Settings did not maximize")
         self.close("alarms", wid, "close_box")
         wid = self.open("alarms")
         self.assertEqual(self.display.settled_outer(wid), maximized)
         self.assertTrue(MAXIMIZED <= self.display.atoms(wid, "_NET_WM_STATE"))
-        self.display.double_click(*self.display.title_point(wid))
-        restored = self.display.settled_outer(wid, changed_from=maximized)
+        restored = self.title_double_click(wid, maximized)
         self.assertEqual(restored, before, "Alarm Settings restored to another box")
 
     def test_alarm_settings_maximize_and_keep_a_size_they_are_given(self):
