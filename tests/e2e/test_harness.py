@@ -174,6 +174,34 @@ class DpiTest(unittest.TestCase):
                 self.assertLessEqual(abs(sh - h * factor), 1, (h, sh))
 
 
+class PictureTest(unittest.TestCase):
+    """When two grabs of a window count as the same finished picture."""
+
+    W, H = 60, 40
+
+    def picture(self, *changed):
+        """A grey picture with the given (x, y, w, h) boxes drawn black."""
+        rgb = bytearray(b"\xc0" * (3 * self.W * self.H))
+        for x0, y0, w, h in changed:
+            for y in range(y0, y0 + h):
+                for x in range(x0, x0 + w):
+                    rgb[3 * (y * self.W + x):3 * (y * self.W + x) + 3] = b"\0\0\0"
+        return bytes(rgb)
+
+    def test_a_blinking_caret_is_the_only_difference_let_pass(self):
+        import display
+        grey = self.picture()
+        for name, changed, scale, same in (
+                ("identical", (), 1.0, True),
+                ("a caret", ((10, 5, 1, 14),), 1.0, True),
+                ("a 2 px caret at 144 dpi", ((10, 5, 2, 33),), 1.5, True),
+                ("a box repainted", ((10, 5, 10, 14),), 1.0, False),
+                ("taller than a line", ((10, 2, 1, 30),), 1.0, False),
+                ("two places", ((10, 5, 1, 14), (40, 5, 1, 14)), 1.0, False)):
+            with self.subTest(name):
+                self.assertEqual(display._caret_apart(grey, self.picture(*changed), self.W, scale), same)
+
+
 if __name__ == "__main__":
     e2e.enter_private_namespace()
     unittest.main()

@@ -383,14 +383,16 @@ class Display:
         """The window's pixels once it shows a finished picture, else None:
         not one flat colour, no unpainted block (8x8 pixels of pure black,
         which no control of ours draws: an X window not yet drawn into is
-        black), and the same pixels twice in a row."""
+        black), and the same pixels twice in a row but for a blinking caret
+        (on a loaded machine two grabs may each take longer than the
+        caret's half period)."""
         x, y, w, h = self.geometry(wid)
         first = self.grab(x, y, w, h)
         if len(set(first[i:i + 3] for i in range(0, len(first), 3 * 97))) <= 1:
             return None
         if _black_block(first, w, h, 8):
             return None
-        return first if self.grab(x, y, w, h) == first else None
+        return first if _caret_apart(first, self.grab(x, y, w, h), w, self.scale) else None
 
     def wait_painted(self, wid: int, timeout: float = 10.0) -> None:
         """Waits until the window is painted (see painted()); raises WaitTimeout."""
@@ -462,6 +464,26 @@ class Display:
                     p.wait()
 
 
+
+
+def _caret_apart(a: bytes, b: bytes, w: int, scale: float) -> bool:
+    """Whether two RGB pictures of one window are the same but for, at most,
+    an edit box's caret: what differs fits in a box at most 3 px wide and as
+    tall as a line of text (24 px at 96 dpi, scaled)."""
+    if a == b:
+        return True
+    if len(a) != len(b):
+        return False
+    stride = 3 * w
+    rows = [r for r in range(len(a) // stride) if a[r * stride:(r + 1) * stride] != b[r * stride:(r + 1) * stride]]
+    if rows[-1] - rows[0] + 1 > 24 * scale:
+        return False
+    left, right = w, -1
+    for r in rows:
+        row_a, row_b = a[r * stride:(r + 1) * stride], b[r * stride:(r + 1) * stride]
+        columns = [i // 3 for i in range(0, stride, 3) if row_a[i:i + 3] != row_b[i:i + 3]]
+        left, right = min(left, columns[0]), max(right, columns[-1])
+    return right - left + 1 <= 3
 
 
 def _black_block(rgb: bytes, w: int, h: int, size: int) -> bool:
